@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The one shared set of tree type and property names. Upper-case names are
+// element types, the rest property names; they are also the tag and attribute
+// names of stored files, so a name never changes once it is written.
+namespace quellmark::engine::IDs
+{
+   #define QUELLMARK_DECLARE_ID(name)  inline const juce::Identifier name (#name);
+
+    QUELLMARK_DECLARE_ID (EDIT)
+    QUELLMARK_DECLARE_ID (name)
+    QUELLMARK_DECLARE_ID (type)
+
+   #undef QUELLMARK_DECLARE_ID
+}
