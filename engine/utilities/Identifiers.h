@@ -9,9 +9,14 @@ namespace quellmark::engine::IDs
 {
    #define QUELLMARK_DECLARE_ID(name)  inline const juce::Identifier name (#name);
 
+    QUELLMARK_DECLARE_ID (ACTIVE)
     QUELLMARK_DECLARE_ID (EDIT)
+    QUELLMARK_DECLARE_ID (LIBRARY)
+    QUELLMARK_DECLARE_ID (ROOT)
     QUELLMARK_DECLARE_ID (name)
+    QUELLMARK_DECLARE_ID (project)
     QUELLMARK_DECLARE_ID (type)
+    QUELLMARK_DECLARE_ID (uid)
 
    #undef QUELLMARK_DECLARE_ID
 }

@@ -43,7 +43,10 @@ namespace
 
         if (display != nullptr)
             for (auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING",
-                                "_NET_WM_STATE", "_NET_WM_NAME", "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS" })
+                                "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_NAME", "_NET_WM_STATE",
+                                "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_WINDOW_TYPE",
+                                "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_FRAME_EXTENTS",
+                                "_NET_WORKAREA", "_NET_WM_ALLOWED_ACTIONS", "_MOTIF_WM_HINTS" })
                 ::XInternAtom (display, name, False);
 
         return display;

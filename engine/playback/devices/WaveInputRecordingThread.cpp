@@ -1,0 +1,11 @@
+#include "engine/playback/devices/WaveInputRecordingThread.h"
+
+namespace quellmark::engine
+{
+    WaveInputRecordingThread::WaveInputRecordingThread (Engine& e)
+        : engine (e)
+    {
+    }
+
+    WaveInputRecordingThread::~WaveInputRecordingThread() = default;
+}

@@ -1,0 +1,346 @@
+#include "engine/selection/SelectionManager.h"
+#include "engine/selection/Clipboard.h"
+#include "engine/selection/SelectableClass.h"
+#include "engine/selection/SelectableUpdateTimer.h"
+
+namespace quellmark::engine
+{
+    namespace
+    {
+        // Touched on the message thread only. Loops over it re-read its size after every
+        // step, since a step may create or destroy managers.
+        juce::Array<SelectionManager*>& getLiveManagers()
+        {
+            static juce::Array<SelectionManager*> managers;
+            return managers;
+        }
+
+        template <typename Function>
+        void forEachLiveManager (Function&& f)
+        {
+            auto& managers = getLiveManagers();
+
+            for (int i = 0; i < managers.size(); ++i)
+                f (*managers.getUnchecked (i));
+        }
+    }
+
+    SelectionManager::SelectionManager (Engine& e)
+        : engine (e)
+    {
+        getLiveManagers().add (this);
+    }
+
+    SelectionManager::~SelectionManager()
+    {
+        {
+            const juce::ScopedLock sl (lock);
+
+            // Everything still in the selection is alive: deleted objects leave every
+            // selection as they go.
+            for (auto* s : selected)
+                if (s != nullptr)
+                    s->removeSelectableListener (this);
+
+            selected.clear();
+        }
+
+        getLiveManagers().removeAllInstancesOf (this);
+        removeAllChangeListeners();
+    }
+
+    Edit* SelectionManager::getEdit() const
+    {
+        return editBeingEdited != nullptr ? editObject : nullptr;
+    }
+
+    //==============================================================================
+    void SelectionManager::select (Selectable* object, bool addToCurrentSelection)
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (object == nullptr || ! SelectableUpdateTimer::isSelectableValid (object))
+        {
+            selected.removeAllInstancesOf (object);
+            return;
+        }
+
+        if (selected.contains (object))
+        {
+            if (! addToCurrentSelection)
+            {
+                // Callbacks may shrink the selection as we go, hence the bounds check.
+                for (int i = selected.size(); --i >= 0;)
+                    if (i < selected.size() && selected[i] != object)
+                        deselect (selected[i]);
+            }
+
+            return;
+        }
+
+        if (addToCurrentSelection)
+        {
+            auto* newClass = SelectableClass::lookUpSelectableClass (object);
+
+            for (int i = 0; i < selected.size(); ++i)
+            {
+                if (auto* selectedClass = selected.getSelectableClass (i))
+                {
+                    if (! (selectedClass->canClassesBeSelectedTogether (newClass)
+                            && selectedClass->canObjectsBeSelectedAtTheSameTime (selected[i], object)))
+                    {
+                        deselectAll();
+                        break;
+                    }
+                }
+            }
+        }
+        else
+        {
+            deselectAll();
+        }
+
+        selected.add (object);
+        object->selectionStatusChanged (true);
+        refreshPropertyPanel();
+        object->addSelectableListener (this);
+    }
+
+    void SelectionManager::selectOnly (const SelectableList& list)
+    {
+        if (getSelectedObjects().hasSameItems (list))
+            return;
+
+        deselectAll();
+
+        for (auto* s : list)
+            if (s != nullptr)
+                select (s, true);
+    }
+
+    void SelectionManager::deselect (Selectable* object)
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (object == nullptr || ! selected.contains (object))
+            return;
+
+        object->removeSelectableListener (this);
+        selected.removeAllInstancesOf (object);
+        object->selectionStatusChanged (false);
+        refreshPropertyPanel();
+    }
+
+    void SelectionManager::deselectAll()
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (selected.isEmpty())
+            return;
+
+        juce::Array<juce::WeakReference<Selectable>> wasSelected;
+
+        for (auto* s : selected)
+            wasSelected.add (s);
+
+        for (auto& ref : wasSelected)
+            if (auto* s = ref.get())
+                s->selectionStatusChanged (false);
+
+        for (auto& ref : wasSelected)
+            if (auto* s = ref.get())
+                s->removeSelectableListener (this);
+
+        // Anything a callback selected meanwhile goes as well; it must not keep us as
+        // its listener once it is no longer in the selection.
+        for (auto* s : selected)
+            if (s != nullptr)
+                s->removeSelectableListener (this);
+
+        selected.clear();
+        refreshPropertyPanel();
+    }
+
+    int SelectionManager::getNumObjectsSelected() const
+    {
+        const juce::ScopedLock sl (lock);
+        return selected.size();
+    }
+
+    bool SelectionManager::isSelected (const Selectable* s) const
+    {
+        const juce::ScopedLock sl (lock);
+        return s != nullptr && selected.contains (s);
+    }
+
+    Selectable* SelectionManager::getSelectedObject (int index) const
+    {
+        const juce::ScopedLock sl (lock);
+        return selected[index];
+    }
+
+    SelectableList SelectionManager::getSelectedObjects() const
+    {
+        const juce::ScopedLock sl (lock);
+        return selected;
+    }
+
+    void SelectionManager::refreshPropertyPanel()
+    {
+        ++changeCount;
+        sendChangeMessage();
+    }
+
+    //==============================================================================
+    void SelectionManager::selectableObjectChanged (Selectable*)
+    {
+    }
+
+    void SelectionManager::selectableObjectAboutToBeDeleted (Selectable* object)
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (object != nullptr && selected.contains (object))
+        {
+            selected.removeAllInstancesOf (object);
+            refreshPropertyPanel();
+        }
+    }
+
+    //==============================================================================
+    SelectableClass* SelectionManager::getFirstSelectedObjectClass() const
+    {
+        return SelectableClass::lookUpSelectableClass (selected[0]);
+    }
+
+    bool SelectionManager::copySelected()
+    {
+        const juce::ScopedLock sl (lock);
+
+        auto* cls = getFirstSelectedObjectClass();
+        auto* clipboard = Clipboard::getInstance();
+
+        if (cls == nullptr || clipboard == nullptr)
+            return false;
+
+        AddClipboardEntryParams params { selected, nullptr, -1, *clipboard };
+
+        if (editViewID != -1)
+        {
+            params.edit = getEdit();
+            params.editViewID = editViewID;
+        }
+
+        clipboard->clear();
+        cls->addClipboardEntriesFor (params);
+        return clipboard->hasContent();
+    }
+
+    bool SelectionManager::cutSelected()
+    {
+        const juce::ScopedLock sl (lock);
+
+        auto* cls = getFirstSelectedObjectClass();
+
+        if (cls == nullptr)
+            return false;
+
+        const auto toCut = selected;
+
+        if (cls->canCutSelected (toCut) && copySelected())
+        {
+            cls->deleteSelected (toCut, true);
+            return true;
+        }
+
+        return false;
+    }
+
+    void SelectionManager::deleteSelected()
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (auto* cls = getFirstSelectedObjectClass())
+            cls->deleteSelected (SelectableList (selected), false);
+    }
+
+    void SelectionManager::selectOtherObjects (int relationship, bool keepOldSelection)
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (auto* cls = getFirstSelectedObjectClass())
+            cls->selectOtherObjects ({ *this, selected, relationship, keepOldSelection, editViewID });
+    }
+
+    void SelectionManager::keepSelectedObjectsOnScreen()
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (auto* cls = getFirstSelectedObjectClass())
+            cls->keepSelectedObjectOnScreen (SelectableList (selected));
+    }
+
+    //==============================================================================
+    SelectionManager* SelectionManager::findSelectionManager (const juce::Component& c)
+    {
+        for (auto* p = c.getParentComponent(); p != nullptr; p = p->getParentComponent())
+            if (auto* owner = dynamic_cast<ComponentWithSelectionManager*> (p))
+                return owner->getSelectionManager();
+
+        return nullptr;
+    }
+
+    void SelectionManager::refreshAllPropertyPanels()
+    {
+        forEachLiveManager ([] (SelectionManager& sm) { sm.refreshPropertyPanel(); });
+    }
+
+    void SelectionManager::notifyManagersShowing (Selectable* s)
+    {
+        forEachLiveManager ([s] (SelectionManager& sm)
+        {
+            if (sm.isSelected (s))
+                sm.refreshPropertyPanel();
+        });
+    }
+
+    void SelectionManager::refreshAllPropertyPanelsShowing (Selectable* s)
+    {
+        if (s == nullptr)
+            return;
+
+        forEachLiveManager ([s] (SelectionManager& sm)
+        {
+            if (! sm.isSelected (s))
+                return;
+
+            const auto previous = sm.getSelectedObjects();
+            sm.deselectAll();
+
+            for (auto* item : previous)
+                if (item != nullptr)
+                    sm.select (item, true);
+        });
+    }
+
+    void SelectionManager::deselectFromAllManagers (Selectable* s)
+    {
+        forEachLiveManager ([s] (SelectionManager& sm) { sm.deselect (s); });
+    }
+
+    void SelectionManager::deselectAllFromAllWindows()
+    {
+        forEachLiveManager ([] (SelectionManager& sm) { sm.deselectAll(); });
+    }
+
+    //==============================================================================
+    SelectionManager::ScopedSelectionState::ScopedSelectionState (SelectionManager& sm)
+        : manager (sm), savedSelection (sm.getSelectedObjects())
+    {
+    }
+
+    SelectionManager::ScopedSelectionState::~ScopedSelectionState()
+    {
+        manager.selectOnly (savedSelection);
+    }
+}

@@ -1,0 +1,191 @@
+#include "engine/utilities/TemporaryFileManager.h"
+#include "engine/utilities/Engine.h"
+#include "engine/utilities/PropertyStorage.h"
+
+namespace quellmark::engine
+{
+    namespace
+    {
+        constexpr juce::int64 maxTotalBytes = 786432000;
+        constexpr int maxNumFiles = 1000;
+        constexpr double maxDaysUnused = 60.0;
+        constexpr double maxDaysUnusedWhenShort = 1.0;
+
+        bool startsWithAny (const juce::String& name, std::initializer_list<const char*> prefixes)
+        {
+            for (auto* prefix : prefixes)
+                if (name.startsWith (prefix))
+                    return true;
+
+            return false;
+        }
+
+        // What this class names files kept directly in the temporary folder.
+        bool isOwnTopLevelFile (const juce::String& name)
+        {
+            return startsWithAny (name, { TemporaryFileManager::tempFilePrefix,
+                                          TemporaryFileManager::previewFilePrefix,
+                                          TemporaryFileManager::renderFilePrefix });
+        }
+
+        // What this class names files kept in the folder of an edit.
+        bool isOwnEditFile (const juce::String& name)
+        {
+            return startsWithAny (name, { TemporaryFileManager::previewFilePrefix,
+                                          TemporaryFileManager::freezeFilePrefix,
+                                          TemporaryFileManager::trackFreezeFilePrefix,
+                                          TemporaryFileManager::clipFilePrefix,
+                                          TemporaryFileManager::compFilePrefix,
+                                          TemporaryFileManager::proxyFilePrefix });
+        }
+
+        juce::Array<juce::File> findFilesNamed (const juce::File& folder, bool (*isOwnName) (const juce::String&))
+        {
+            auto files = folder.findChildFiles (juce::File::findFiles, false);
+            files.removeIf ([isOwnName] (const juce::File& f) { return ! isOwnName (f.getFileName()); });
+            return files;
+        }
+
+        double getDaysSinceLastAccess (const juce::File& f, juce::int64 nowMs)
+        {
+            // An unreadable access time reads as 0, which makes the file very old.
+            return (double) (nowMs - f.getLastAccessTime().toMilliseconds()) / 1000.0 / 86400.0;
+        }
+    }
+
+    TemporaryFileManager::TemporaryFileManager (Engine& e)
+        : engine (e)
+    {
+        chooseTempDirectory();
+    }
+
+    juce::File TemporaryFileManager::getDefaultTempDirectory() const
+    {
+        return engine.getPropertyStorage().getCacheFolder().getChildFile ("Temporary");
+    }
+
+    void TemporaryFileManager::chooseTempDirectory()
+    {
+        auto& storage = engine.getPropertyStorage();
+        auto defaultDir = getDefaultTempDirectory();
+        auto text = storage.getSetting (SettingID::tempDirectory, juce::String()).toString().trim();
+
+        if (text.isEmpty())
+        {
+            tempDir = defaultDir;
+            storage.removeSetting (SettingID::tempDirectory);
+        }
+        else
+        {
+            // A relative text is below the default folder's parent; an absolute one is itself.
+            tempDir = defaultDir.getParentDirectory().getChildFile (text);
+        }
+
+        if (! ensureTempDirectoryExists())
+        {
+            tempDir = defaultDir;
+            storage.removeSetting (SettingID::tempDirectory);
+            ensureTempDirectoryExists();
+        }
+    }
+
+    bool TemporaryFileManager::setTempDirectory (const juce::File& newFolder)
+    {
+        auto& storage = engine.getPropertyStorage();
+        auto defaultDir = getDefaultTempDirectory();
+
+        if (newFolder.getFullPathName() != defaultDir.getFullPathName())
+        {
+            auto parent = defaultDir.getParentDirectory();
+            storage.setSetting (SettingID::tempDirectory, newFolder.isAChildOf (parent) ? newFolder.getRelativePathFrom (parent)
+                                                                                        : newFolder.getFullPathName());
+            chooseTempDirectory();
+        }
+        else
+        {
+            tempDir = defaultDir;
+            storage.removeSetting (SettingID::tempDirectory);
+        }
+
+        return ensureTempDirectoryExists();
+    }
+
+    bool TemporaryFileManager::ensureTempDirectoryExists()
+    {
+        if (tempDir.isDirectory())
+            return tempDir.hasWriteAccess();
+
+        return tempDir.createDirectory().wasOk() && tempDir.hasWriteAccess();
+    }
+
+    juce::File TemporaryFileManager::getUniqueTempFile (const juce::String& prefix, const juce::String& extension) const
+    {
+        auto name = prefix + juce::String::toHexString ((juce::uint64) juce::Random::getSystemRandom().nextInt64());
+        return tempDir.getChildFile (name).withFileExtension (extension).getNonexistentSibling (true);
+    }
+
+    juce::Array<juce::File> TemporaryFileManager::findEditFolders() const
+    {
+        return tempDir.findChildFiles (juce::File::findDirectories, false, juce::String (editFolderPrefix) + "*");
+    }
+
+    juce::Array<juce::File> TemporaryFileManager::findOwnFiles() const
+    {
+        // Only the places this class writes to (the folder itself and its edit folders),
+        // and only files named the way it names them.
+        auto files = findFilesNamed (tempDir, isOwnTopLevelFile);
+
+        for (auto& folder : findEditFolders())
+            files.addArray (findFilesNamed (folder, isOwnEditFile));
+
+        return files;
+    }
+
+    void TemporaryFileManager::cleanUp()
+    {
+        juce::Logger::writeToLog ("Cleaning up temp files..");
+
+        auto files = findOwnFiles();
+
+        juce::int64 totalBytes = 0;
+
+        for (auto& f : files)
+            totalBytes += juce::jmax ((juce::int64) 0, f.getSize());
+
+        auto numFiles = files.size();
+
+        std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+                          { return a.getLastAccessTime() < b.getLastAccessTime(); });
+
+        const auto limit = juce::jmin (tempDir.getBytesFreeOnVolume() / 4, maxTotalBytes);
+        const auto nowMs = juce::Time::currentTimeMillis();
+
+        for (auto& f : files)
+        {
+            const bool spaceIsShort = totalBytes > limit || numFiles > maxNumFiles;
+            auto name = f.getFileName();
+            bool shouldDelete = false;
+
+            if (name.startsWith (previewFilePrefix))
+                shouldDelete = false;
+            else if (name.startsWith (tempFilePrefix))
+                shouldDelete = true;
+            else
+            {
+                auto days = getDaysSinceLastAccess (f, nowMs);
+                shouldDelete = days > maxDaysUnused || (spaceIsShort && days > maxDaysUnusedWhenShort);
+            }
+
+            if (shouldDelete)
+            {
+                totalBytes -= juce::jmax ((juce::int64) 0, f.getSize());
+                --numFiles;
+                f.deleteFile();
+            }
+        }
+
+        for (auto& folder : findEditFolders())
+            if (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+                folder.deleteFile();
+    }
+}

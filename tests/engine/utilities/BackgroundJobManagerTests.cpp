@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "engine/utilities/BackgroundJobManager.h"
+#include "tests/common/TestHelpers.h"
+
+#include <cmath>
+
+namespace quellmark::engine
+{
+namespace
+{
+    using quellmark::testing::runDispatchLoopUntil;
+
+    /** A job whose progress the test sets; it runs until asked to stop or released. */
+    struct TestJob  : public ThreadPoolJobWithProgress
+    {
+        TestJob (const juce::String& name, float initialProgress = 0.0f, bool canBeCancelled = false,
+                 std::atomic<bool>* destroyedFlag = nullptr)
+            : ThreadPoolJobWithProgress (name), progress (initialProgress),
+              cancellable (canBeCancelled), destroyed (destroyedFlag)
+        {
+        }
+
+        ~TestJob() override
+        {
+            if (destroyed != nullptr)
+                *destroyed = true;
+        }
+
+        float getCurrentTaskProgress() override     { return progress; }
+        bool canCancel() override                   { return cancellable; }
+
+        JobStatus runJob() override
+        {
+            started.signal();
+
+            while (! release.wait (5))
+                if (honoursStop && shouldExit())
+                    break;
+
+            return jobHasFinished;
+        }
+
+        std::atomic<float> progress;
+        const bool cancellable;
+        std::atomic<bool>* destroyed;
+        bool honoursStop = true;
+        juce::WaitableEvent started, release;
+    };
+
+    struct CountingListener  : public BackgroundJobManager::Listener
+    {
+        void backgroundJobsChanged() override   { ++calls; }
+        int calls = 0;
+    };
+}
+
+TEST (BackgroundJobManager, startsIdleAndGivesEmptyInfoForBadIndexes)
+{
+    BackgroundJobManager manager;
+    EXPECT_FLOAT_EQ (manager.getTotalProgress(), 1.0f);
+    EXPECT_EQ (manager.getNumJobs(), 0);
+
+    TestJob a ("a"), b ("b"), c ("c");
+
+    for (auto* job : { &a, &b, &c })
+        manager.addJob (job);
+
+    for (int index : { -1, 3, 5 })
+    {
+        auto info = manager.getJobInfo (index);
+        EXPECT_TRUE (info.name.isEmpty());
+        EXPECT_EQ (info.progress, 0.0f);
+        EXPECT_EQ (info.jobID, -1);
+        EXPECT_FALSE (info.canCancel);
+    }
+}
+
+TEST (BackgroundJobManager, listsJobsWithNameIdsAndCancelFlagUntilTheyAreDestroyed)
+{
+    BackgroundJobManager manager;
+    CountingListener listener;
+    manager.addListener (&listener);
+
+    auto first = std::make_unique<TestJob> ("Rendering", 0.25f, true);
+    TestJob second ("Scanning", 0.5f, false);
+    manager.addJob (first.get());
+    manager.addJob (&second);
+
+    ASSERT_EQ (manager.getNumJobs(), 2);
+    auto info = manager.getJobInfo (0);
+    EXPECT_EQ (info.name, "Rendering");
+    EXPECT_FLOAT_EQ (info.progress, 0.25f);
+    EXPECT_EQ (info.jobID, 1);
+    EXPECT_TRUE (info.canCancel);
+    EXPECT_EQ (manager.getJobInfo (1).jobID, 2);
+    EXPECT_FALSE (manager.getJobInfo (1).canCancel);
+
+    // Listeners hear about changes on the message thread, not inside the call.
+    EXPECT_EQ (listener.calls, 0);
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return listener.calls > 0; }));
+
+    listener.calls = 0;
+    first.reset();
+    EXPECT_EQ (manager.getNumJobs(), 1);
+    EXPECT_EQ (manager.getJobInfo (0).name, "Scanning");
+    EXPECT_EQ (listener.calls, 0);
+    EXPECT_TRUE (runDispatchLoopUntil ([&] { return listener.calls > 0; }));
+
+    manager.removeListener (&listener);
+}
+
+TEST (BackgroundJobManager, totalProgressFallsAtOnceAndRisesByHalfTheDistancePerTick)
+{
+    BackgroundJobManager manager;
+    auto slow = std::make_unique<TestJob> ("slow");
+    auto fast = std::make_unique<TestJob> ("fast");
+    manager.addJob (slow.get());
+    manager.addJob (fast.get());
+
+    // A fall from 1.0 is immediate: the first tick sets the total to the average.
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return manager.getTotalProgress() == 0.0f; }));
+
+    slow->progress = 0.2f;
+    fast->progress = 0.6f;
+
+    // Every value seen on the way up is 0.4 - 0.4 / 2^k: half the distance per tick.
+    juce::Array<float> seen;
+    ASSERT_TRUE (runDispatchLoopUntil ([&]
+    {
+        auto total = manager.getTotalProgress();
+
+        if (seen.isEmpty() || seen.getLast() != total)
+            seen.add (total);
+
+        return total > 0.399f;
+    }));
+
+    EXPECT_GE (seen.size(), 4);
+    const double average = 0.4f;
+
+    for (auto value : seen)
+    {
+        if (value == 0.0f)
+            continue;
+
+        auto halvings = std::log2 (average / (average - (double) value));
+        EXPECT_NEAR (halvings, std::round (halvings), 1.0e-3) << value;
+    }
+
+    // When the faster job goes, the total drops straight to the remaining job's progress.
+    fast.reset();
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return manager.getTotalProgress() < 0.39f; }));
+    EXPECT_FLOAT_EQ (manager.getTotalProgress(), 0.2f);
+
+    // Progress above 1 is not clamped and ends the polling.
+    slow->progress = 1.5f;
+    EXPECT_TRUE (runDispatchLoopUntil ([&] { return manager.getTotalProgress() >= 1.0f; }));
+}
+
+TEST (BackgroundJobManager, stopJobSignalsTheJobWhateverItsCancelFlag)
+{
+    BackgroundJobManager manager;
+    TestJob cancellable ("a", 0.0f, true), notCancellable ("b", 0.0f, false);
+    manager.addJob (&cancellable);
+    manager.addJob (&notCancellable);
+
+    manager.stopJob (manager.getJobInfo (1).jobID);
+    EXPECT_TRUE (notCancellable.shouldExit());
+    EXPECT_FALSE (cancellable.shouldExit());
+
+    manager.stopJob (12345);
+    EXPECT_FALSE (cancellable.shouldExit());
+}
+
+TEST (BackgroundJobManager, aCancelledPoolJobFinishesAndLeavesTheList)
+{
+    BackgroundJobManager manager;
+    std::atomic<bool> destroyed { false };
+    auto* job = std::make_unique<TestJob> ("cancel me", 0.0f, true, &destroyed).release(); // the pool deletes it
+    manager.addJob (job);
+    manager.pool.addJob (job, true);
+    ASSERT_TRUE (job->started.wait (5000));
+
+    manager.stopJob (manager.getJobInfo (0).jobID);
+
+    EXPECT_TRUE (runDispatchLoopUntil ([&] { return destroyed.load() && manager.getNumJobs() == 0; }));
+}
+
+TEST (BackgroundJobManager, destroyingTheManagerNeverFreesWhatAStuckJobStillUses)
+{
+    std::atomic<bool> destroyed { false };
+    TestJob* job = nullptr;
+
+    {
+        BackgroundJobManager manager (50);
+        job = std::make_unique<TestJob> ("stuck", 0.0f, false, &destroyed).release(); // the pool deletes it
+        job->honoursStop = false;
+        manager.addJob (job);
+        manager.pool.addJob (job, true);
+        ASSERT_TRUE (job->started.wait (5000));
+    }
+
+    // The manager is gone but the job still runs on a live pool thread; once it is
+    // released it finishes, is deleted by its pool and takes itself off the list.
+    EXPECT_FALSE (destroyed.load());
+    job->release.signal();
+    EXPECT_TRUE (runDispatchLoopUntil ([&] { return destroyed.load(); }, 10000));
+}
+
+} // namespace quellmark::engine
