@@ -1,5 +1,10 @@
 #include "engine/plugins/PluginManager.h"
 
+#include "engine/plugins/internal/LevelMeterPlugin.h"
+#include "engine/plugins/internal/VCAPlugin.h"
+#include "engine/plugins/internal/VolumeAndPanPlugin.h"
+#include "engine/utilities/Identifiers.h"
+
 namespace quellmark::engine
 {
     PluginManager::PluginManager (Engine& e)
@@ -12,7 +17,9 @@ namespace quellmark::engine
     void PluginManager::initialise()
     {
         jassert (! initialised);
-        // The engine's built-in plugin classes register here as they are added.
+        createBuiltInType<VolumeAndPanPlugin>();
+        createBuiltInType<LevelMeterPlugin>();
+        createBuiltInType<VCAPlugin>();
         initialised = true;
     }
 
@@ -31,5 +38,13 @@ namespace quellmark::engine
                 return t;
 
         return nullptr;
+    }
+
+    Plugin::Ptr PluginManager::createNewPlugin (const PluginCreationInfo& info) const
+    {
+        if (auto* type = findBuiltInType (info.state[IDs::type].toString()))
+            return type->create (info);
+
+        return {};
     }
 }

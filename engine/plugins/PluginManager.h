@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "engine/plugins/Plugin.h"
+
 #include <memory>
 
 namespace quellmark::engine
@@ -23,8 +25,26 @@ namespace quellmark::engine
 
             const juce::String type;
 
+            /** Makes a plugin of this type; a type that only reserves its name makes none. */
+            virtual Plugin::Ptr create (const PluginCreationInfo&)     { return {}; }
+
             JUCE_DECLARE_NON_COPYABLE (BuiltInType)
         };
+
+        /** The built-in type of a plugin class with a static xmlTypeName. */
+        template <typename PluginClass>
+        struct BuiltInTypeFor  : public BuiltInType
+        {
+            BuiltInTypeFor() : BuiltInType (PluginClass::xmlTypeName) {}
+
+            Plugin::Ptr create (const PluginCreationInfo& info) override
+            {
+                return new PluginClass (info);
+            }
+        };
+
+        template <typename PluginClass>
+        void createBuiltInType()        { addBuiltInType (std::make_unique<BuiltInTypeFor<PluginClass>>()); }
 
         /** Registers the engine's own built-in types; the engine's initialisation calls it once. */
         void initialise();
@@ -37,6 +57,10 @@ namespace quellmark::engine
         /** The registered type with this name, or null. */
         BuiltInType* findBuiltInType (const juce::String& typeName) const;
         int getNumBuiltInTypes() const noexcept     { return builtInTypes.size(); }
+
+        /** A new plugin of the kind named by the state's "type", or null when no
+            registered type can make one. */
+        Plugin::Ptr createNewPlugin (const PluginCreationInfo&) const;
 
         Engine& engine;
 

@@ -54,6 +54,9 @@ namespace quellmark::engine
             message thread, however often this is called before then. Returns at once. */
         virtual void changed();
 
+        /** Drops a change notice that has not been delivered yet. */
+        void cancelPendingChange() noexcept     { needsAnUpdate = false; }
+
         /** Called by notifyListenersOfDeletion() after the listeners were told. */
         virtual void selectableAboutToBeDeleted();
 

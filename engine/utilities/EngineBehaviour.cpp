@@ -57,7 +57,7 @@ LevelMeterSettings EngineBehaviour::getLevelMeterSettings()             { return
 void EngineBehaviour::setLevelMeterSettings (LevelMeterSettings)        {}
 void EngineBehaviour::setProcessPriority (int)                          {}
 
-bool EngineBehaviour::useMultichannelAudio()                            { return false; }
+bool EngineBehaviour::describesWaveDevices()                            { return false; }
 void EngineBehaviour::describeDeviceChannels (juce::StringArray&, juce::AudioIODevice&, bool) {}
 
 juce::MidiMessageSequence EngineBehaviour::createClipMidiSequence (MidiList&, MidiClip&, int, bool)

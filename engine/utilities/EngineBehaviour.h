@@ -147,9 +147,12 @@ public:
     virtual void setProcessPriority (int level);
 
     //==============================================================================
-    virtual bool useMultichannelAudio();
+    /** When true the device manager has the wave devices' channels named by
+        describeDeviceChannels, and audio file readers fill each buffer channel from
+        the source channel of the same type; otherwise readers give at most stereo. */
+    virtual bool describesWaveDevices();
 
-    /** Names a device's channels when useMultichannelAudio is on. */
+    /** Names a device's channels when describesWaveDevices is on. */
     virtual void describeDeviceChannels (juce::StringArray& channelNames, juce::AudioIODevice&, bool isInput);
 
     /** The messages a MIDI clip plays for its looped sequence. */

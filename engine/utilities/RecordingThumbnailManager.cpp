@@ -16,7 +16,7 @@ namespace quellmark::engine
     {
         auto& engine = manager.engine;
         thumb = engine.getUIBehaviour().createAudioThumbnail (sourceSamplesPerThumbnailSample,
-                                                              engine.getAudioFileFormatManager().getFormatManager(),
+                                                              engine.getAudioFileFormatManager().getReadFormats(),
                                                               engine.getAudioFileManager().getAudioThumbnailCache());
     }
 

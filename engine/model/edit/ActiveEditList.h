@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 namespace quellmark::engine
 {
     class Edit;
@@ -20,6 +22,10 @@ namespace quellmark::engine
 
         void addEdit (Edit&);
         void removeEdit (Edit&);
+
+        /** How many transports are playing: each adds 1 while it plays. Readers only
+            compare it with 0 (the audio file cache refreshes faster while it is above). */
+        std::atomic<int> playingTransportCount { 0 };
 
     private:
         juce::CriticalSection lock;

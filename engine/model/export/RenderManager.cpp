@@ -13,4 +13,25 @@ namespace quellmark::engine
     {
         // Render jobs arrive with the rendering code; until then there are none to wait for.
     }
+
+    //==============================================================================
+    RenderManager::Job::Job (Engine& e, const AudioFile& dest)
+        : ThreadPoolJobWithProgress ("Rendering"), engine (e), destination (dest)
+    {
+    }
+
+    RenderManager::Job::~Job() = default;
+
+    juce::ThreadPoolJob::JobStatus RenderManager::Job::runJob()
+    {
+        destination.getFile().deleteFile();
+
+        if (setUpRender())
+            while (! shouldExit() && ! renderNextBlock())
+            {}
+
+        completeRender();
+        progress = 1.0f;
+        return jobHasFinished;
+    }
 }

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <memory>
+
+namespace quellmark::engine
+{
+    class Engine;
+
+    /** Shared operations on audio files: opening readers and writers with the engine's
+        formats, copying sections, trimming silence, reversing, and the Broadcast Wave
+        time reference. They report failure by their results (null, -1, false, an empty
+        range) and run on the calling thread. */
+    namespace AudioFileUtils
+    {
+        /** Tries the read formats in order and returns the first reader that opens the
+            file, with the format that made it; null when none can read it. */
+        std::unique_ptr<juce::AudioFormatReader> createReaderFindingFormat (Engine&, const juce::File&,
+                                                                            juce::AudioFormat*& formatUsed);
+
+        /** Opens a writer on the file. Whatever the file held before is replaced: the bytes
+            beyond what the new writer writes are cut off. Null when the file can't be opened
+            or the format refuses the parameters; the file is then left as it was. */
+        std::unique_ptr<juce::AudioFormatWriter> createWriterFor (juce::AudioFormat&, const juce::File&,
+                                                                  double sampleRate, int numChannels, int bitsPerSample,
+                                                                  const juce::StringPairArray& metadata,
+                                                                  int qualityOptionIndex);
+
+        /** Copies a range of samples into a new file whose format follows its extension; a
+            whole file going to the same extension is copied unchanged. Returns the number of
+            samples copied, or -1. */
+        juce::int64 copySectionToNewFile (Engine&, std::unique_ptr<juce::AudioFormatReader> sourceReader,
+                                          const juce::File& sourceFile, const juce::File& destFile,
+                                          juce::Range<juce::int64> sampleRange);
+
+        /** As above for a range in seconds, opening the source with the read formats. */
+        juce::int64 copySectionToNewFile (Engine&, const juce::File& sourceFile, const juce::File& destFile,
+                                          juce::Range<double> timeRange);
+
+        /** From the first to the last sample louder than twice the given level (the end is
+            the last loud sample itself); 0..0 for silence or an unreadable file. */
+        juce::Range<juce::int64> findNonSilentRange (Engine&, const juce::File&, float levelDb);
+
+        /** Cuts the file down to its non-silent range; returns the range kept, or 0..0 when
+            the file was left unchanged. */
+        juce::Range<juce::int64> trimSilence (Engine&, const juce::File&, float levelDb);
+
+        /** Writes the source backwards into a WAV file, reporting progress from 0 to 1 and
+            stopping when the job is asked to. A compressed source is decoded to a temporary
+            WAV first when allowed. */
+        bool reverse (Engine&, const juce::File& source, const juce::File& destination,
+                      std::atomic<float>& progress, juce::ThreadPoolJob*, bool canConvertCompressedSource);
+
+        /** Adds Broadcast Wave metadata with the given time reference in samples. */
+        void addBWAVStartToMetadata (juce::StringPairArray& metadata, juce::int64 timeReferenceSamples);
+
+        /** Patches the time reference of an existing Broadcast Wave file in place. */
+        void setBWAVStartTime (const juce::File&, juce::int64 timeReferenceSamples);
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/model/automation/AutomatableParameter.h"
+#include "engine/model/edit/EditItem.h"
+
+#include <atomic>
+
+namespace quellmark::engine
+{
+    //==============================================================================
+    /**
+        An edit item that owns automatable parameters (plugins, modifiers, macro lists
+        and tracks), listed in the order the item gives them.
+    */
+    class AutomatableEditItem  : public EditItem
+    {
+    public:
+        AutomatableEditItem (Edit&, const juce::ValueTree&);
+        ~AutomatableEditItem() override;
+
+        /** A copy of the item's parameters, in order. */
+        AutomatableParameter::Array getAutomatableParameters() const      { return automatableParams; }
+        int getNumAutomatableParameters() const noexcept                { return automatableParams.size(); }
+        AutomatableParameter::Ptr getAutomatableParameter (int index) const;
+
+        /** The parameter with this id, or null. */
+        AutomatableParameter::Ptr getAutomatableParameterByID (const juce::String& paramID) const;
+
+        /** The millisecond counter when the parameters were last brought to a time.
+            Whoever brings them there sets it. */
+        std::atomic<juce::uint32> lastTimeOfParameterUpdate { 0 };
+
+    protected:
+        void addAutomatableParameter (const AutomatableParameter::Ptr&);
+
+        /** Owners call this in their destructors: parameters refer back to their owner. */
+        void deleteAutomatableParameters();
+
+    private:
+        AutomatableParameter::Array automatableParams;
+
+        JUCE_DECLARE_NON_COPYABLE (AutomatableEditItem)
+    };
+}

@@ -1,0 +1,65 @@
+#include "engine/model/automation/ModifierList.h"
+
+#include "engine/utilities/Identifiers.h"
+
+namespace quellmark::engine
+{
+    ModifierList::ModifierList (Edit& e, const juce::ValueTree& v)
+        : ValueTreeObjectList<Modifier> (v),
+          edit (e),
+          state (v)
+    {
+        jassert (state.hasType (IDs::MODIFIERS));
+
+        auto* mm = juce::MessageManager::getInstance();
+
+        if (mm->isThisTheMessageThread())
+        {
+            rebuildObjects();
+        }
+        else
+        {
+            mm->callFunctionOnMessageThread ([] (void* list) -> void*
+                                             {
+                                                 static_cast<ModifierList*> (list)->rebuildObjects();
+                                                 return nullptr;
+                                             }, this);
+        }
+    }
+
+    ModifierList::~ModifierList()
+    {
+        freeObjects();
+    }
+
+    Modifier::Array ModifierList::getModifiers() const
+    {
+        Modifier::Array result;
+
+        for (auto* m : objects)
+            result.add (m);
+
+        return result;
+    }
+
+    bool ModifierList::isSuitableType (const juce::ValueTree&) const
+    {
+        // Each modifier kind accepts the state type it is stored as; none is built in yet.
+        return false;
+    }
+
+    Modifier* ModifierList::createNewObject (const juce::ValueTree&)
+    {
+        jassertfalse;   // only reached for a type accepted above
+        return nullptr;
+    }
+
+    void ModifierList::deleteObject (Modifier* m)
+    {
+        m->decReferenceCount();
+    }
+
+    void ModifierList::newObjectAdded (Modifier*)     { sendChangeMessage(); }
+    void ModifierList::objectRemoved (Modifier*)      { sendChangeMessage(); }
+    void ModifierList::objectOrderChanged()           { sendChangeMessage(); }
+}

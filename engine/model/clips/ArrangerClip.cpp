@@ -1,0 +1,35 @@
+#include "engine/model/clips/ArrangerClip.h"
+
+#include "engine/model/clips/ClipOwner.h"
+#include "engine/model/edit/Edit.h"
+#include "engine/model/tracks/Track.h"
+#include "engine/utilities/Identifiers.h"
+
+namespace quellmark::engine
+{
+    ArrangerClip::ArrangerClip (const juce::ValueTree& v, EditItemID id, ClipOwner& owner)
+        : Clip (v, owner, id, Type::arranger)
+    {
+    }
+
+    ArrangerClip::~ArrangerClip()
+    {
+        notifyListenersOfDeletion();
+    }
+
+    bool ArrangerClip::canBeAddedTo (ClipOwner& owner)
+    {
+        auto* t = dynamic_cast<Track*> (&owner);
+        return t != nullptr && t->isArrangerTrack();
+    }
+
+    juce::Colour ArrangerClip::getDefaultColour() const
+    {
+        return juce::Colours::red.withHue (7.0f / 9.0f);
+    }
+
+    juce::String ArrangerClip::getSelectableDescription()
+    {
+        return TRANS ("Arranger Clip") + " - \"" + getName() + "\"";
+    }
+}

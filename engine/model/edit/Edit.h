@@ -1,0 +1,403 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include "engine/model/edit/EditItemID.h"
+#include "engine/project/ProjectItemID.h"
+#include "engine/selection/Selectable.h"
+#include "engine/utilities/Time.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace quellmark::engine
+{
+    class Engine;
+    class TempoSequence;
+    class TrackList;
+    class Track;
+    class TrackItem;
+    class Clip;
+    class ClipTrack;
+    class AudioTrack;
+    class FolderTrack;
+    class MasterTrack;
+    class TempoTrack;
+    class MarkerTrack;
+    class ChordTrack;
+    class ArrangerTrack;
+    class PluginList;
+    class PluginCache;
+    class VolumeAndPanPlugin;
+    class AutomatableParameter;
+    class TransportControl;
+    class MacroParameterElement;
+
+    //==============================================================================
+    /**
+        The arrangement document: one EDIT tree (its state) and the live objects that
+        mirror it (tracks, sequences, plugins, transport).
+
+        Every model object of an edit reaches the engine, the undo manager and its
+        siblings through its Edit. An edit may be built on a background thread; the
+        steps that need the message thread run there while the building thread waits.
+    */
+    class Edit  : public Selectable,
+                  public juce::Timer
+    {
+    public:
+        //==============================================================================
+        /** What an edit is for. Flags; the named combinations are the ones in use. */
+        enum Role : int
+        {
+            roleNoLivePlayback      = 1,    ///< never plays through the devices
+            roleNoClipEffectRenders = 2,    ///< audio clips use no proxy files
+            roleNoHostedPlugins     = 4,    ///< hosted plugins are not instantiated
+
+            roleInteractive = 0,
+            roleRendering   = roleNoLivePlayback,
+            roleInspecting  = roleNoLivePlayback | roleNoClipEffectRenders | roleNoHostedPlugins
+        };
+
+        /** Where construction reports its progress; owned by the caller. */
+        struct LoadProgress
+        {
+            std::atomic<float> progress { 0.0f };
+            std::atomic<bool> completed { false };
+            std::atomic<bool> cancelRequested { false };
+        };
+
+        /** What a caller passes to build an edit. */
+        struct Options
+        {
+            Engine& engine;
+            juce::ValueTree state;
+            ProjectItemID projectItemID;
+            Role role = roleInteractive;
+            LoadProgress* loadProgress = nullptr;
+            int undoLevels = 30;
+
+            /** Returns the edit's file; when empty, the file of the edit's project item is used. */
+            std::function<juce::File()> editFileGetter;
+
+            /** Turns a stored source path into a file; when empty, relative paths are
+                taken from the edit file's folder. */
+            std::function<juce::File (const juce::String&)> sourcePathResolver;
+        };
+
+        //==============================================================================
+        explicit Edit (const Options&);
+
+        /** Reads the project item id from the state's "projectID" property. */
+        Edit (Engine&, juce::ValueTree state, Role, LoadProgress*, int undoLevels);
+
+        ~Edit() override;
+
+        //==============================================================================
+        Engine& engine;
+
+        /** The EDIT tree; shared with whoever built the edit, never copied. */
+        juce::ValueTree state;
+
+        Engine& getEngine() const noexcept                          { return engine; }
+        juce::ValueTree getState() const                            { return state; }
+        juce::UndoManager& getUndoManager() noexcept                { return undoManager; }
+        Role getRole() const noexcept                               { return role; }
+        bool hasRole (int flags) const noexcept                     { return (role & flags) != 0; }
+
+        /** True from construction until loading has finished. */
+        bool isLoading() const noexcept                             { return isLoadInProgress.load(); }
+        bool isStillLoading() const noexcept                        { return isLoading(); }
+
+        /** False until the last step of construction. */
+        bool isFullyConstructedEdit() const noexcept                { return isFullyConstructed; }
+
+        /** The longest an edit can be: 48 hours. */
+        static constexpr double maximumLengthSeconds = 48.0 * 60.0 * 60.0;
+        static TimeDuration getMaximumLength()                      { return TimeDuration::fromUnits (maximumLengthSeconds); }
+
+        //==============================================================================
+        /** The name of the edit's project item, or empty when there is none. */
+        juce::String getName() const;
+
+        juce::String getSelectableDescription() override;
+
+        ProjectItemID getProjectItemID() const noexcept             { return projectItemID.load(); }
+
+        /** Stores the id and writes its text into the state's "projectID" without undo. */
+        void setProjectItemID (ProjectItemID);
+
+        /** The edit's file (see Options::editFileGetter). */
+        juce::File getEditFile() const;
+        const std::function<juce::File()>& getEditFileGetter() const noexcept    { return editFileGetter; }
+
+        /** Turns a stored source path into a file (see Options::sourcePathResolver). */
+        juce::File resolvePath (const juce::String&) const;
+        const std::function<juce::File (const juce::String&)>& getSourcePathResolver() const noexcept  { return sourcePathResolver; }
+
+        //==============================================================================
+        TempoSequence& getTempoSequence() const noexcept            { return *tempoSequence; }
+        TransportControl& getTransport() const noexcept             { return *transportControl; }
+        PluginList& getMasterPluginList() const noexcept            { return *masterPluginList; }
+        PluginCache& getPluginCache() const noexcept                { return *pluginCache; }
+
+        /** The top-level track list; only null while the edit is being built. */
+        TrackList* getTrackList() const noexcept                    { return trackList.get(); }
+
+        /** The master volume and pan plugin. */
+        juce::ReferenceCountedObjectPtr<VolumeAndPanPlugin> getMasterVolumePlugin() const;
+
+        /** The edit-wide macro knobs. */
+        MacroParameterElement& getGlobalMacros() const noexcept;
+
+        /** The trees the edit keeps for other subsystems. */
+        juce::ValueTree getAuxBusNamesState() const                 { return auxBusNamesState; }
+        juce::ValueTree getControllerMappingsState() const          { return controllerMappingsState; }
+        juce::ValueTree getAutomapState() const                     { return automapState; }
+        juce::ValueTree getInputDevicesState() const                { return inputDevicesState; }
+
+        //==============================================================================
+        /** Returns an id not used anywhere in the edit. The first call counts the ids
+            of the state, of extraIDs and of the live tracks and clips; later calls count
+            on from there. Safe on any thread: no id is ever handed out twice. */
+        EditItemID createNewItemID (const juce::Array<EditItemID>& extraIDs);
+        EditItemID createNewItemID();
+
+        //==============================================================================
+        /** An index from id to live object, not owning. Tracks and clips enter it when
+            they are built and leave it when they are destroyed. Any thread. */
+        template <typename ObjectType>
+        class ItemCache
+        {
+        public:
+            void add (ObjectType& object, EditItemID id)
+            {
+                const juce::ScopedLock sl (lock);
+                items[id] = &object;
+            }
+
+            /** Removes the entry only when it still points at this object. */
+            void remove (ObjectType& object, EditItemID id)
+            {
+                const juce::ScopedLock sl (lock);
+
+                if (auto found = items.find (id); found != items.end() && found->second == &object)
+                    items.erase (found);
+            }
+
+            ObjectType* find (EditItemID id) const
+            {
+                const juce::ScopedLock sl (lock);
+
+                if (auto found = items.find (id); found != items.end())
+                    return found->second;
+
+                return nullptr;
+            }
+
+            juce::Array<EditItemID> getIDs() const
+            {
+                const juce::ScopedLock sl (lock);
+                juce::Array<EditItemID> ids;
+
+                for (auto& item : items)
+                    ids.add (item.first);
+
+                return ids;
+            }
+
+        private:
+            juce::CriticalSection lock;
+            std::map<EditItemID, ObjectType*> items;
+        };
+
+        ItemCache<Track> trackCache;
+        ItemCache<Clip> clipCache;
+
+        /** Makes the track kind of the state's type and initialises it; null for a
+            state that is no track. */
+        juce::ReferenceCountedObjectPtr<Track> createTrack (const juce::ValueTree&);
+
+        /** As createTrack, but first gives the state a new id (without undo) when a live
+            track already has its id; a track renumbered so drops a default name. */
+        juce::ReferenceCountedObjectPtr<Track> createTrackWithUniqueID (const juce::ValueTree&);
+
+        /** Schedules updateTrackStatuses() on the message thread, unless the edit is
+            loading or one is already pending. */
+        void updateTrackStatusesAsync();
+
+        /** Deselects the track and removes its state through the undo manager. */
+        void deleteTrack (Track*);
+
+        //==============================================================================
+        /** Calls the visitor on every track, depth first (each track before its
+            sub-tracks); a false answer stops the walk. */
+        void visitAllTracksRecursive (const std::function<bool (Track&)>&) const;
+
+        /** Recursive as above, or only the top-level tracks. */
+        void visitAllTracks (const std::function<bool (Track&)>&, bool recursive) const;
+
+        /** Every track item of every track and the clips of the tracks' container
+            clips; a false answer stops the walk. */
+        void visitAllTrackItems (const std::function<bool (TrackItem&)>&) const;
+
+        /** Tells every clip on every clip track that the tempo or the pitch changed. */
+        void sendTempoChangeToClips() const;
+
+        MasterTrack* getMasterTrack() const;
+        TempoTrack* getTempoTrack() const;
+        MarkerTrack* getMarkerTrack() const;
+        ChordTrack* getChordTrack() const;
+        ArrangerTrack* getArrangerTrack() const;
+
+        bool areAnyTracksMuted() const;
+        bool areAnyTracksSolo() const;
+        bool areAnyTracksSoloIsolate() const;
+
+        /** The first clip with this id on any track or in a container clip on one. */
+        Clip* findClipForID (EditItemID) const;
+
+        /** The latest end of all clips on all tracks. */
+        TimeDuration getLength() const;
+
+        /** Every track re-checks its default name, then mute and solo are worked out again. */
+        void updateTrackStatuses();
+
+        /** Stores in every track whether it is heard, given the mute and solo states. */
+        void updateMuteSoloStatuses();
+
+        /** Appends audio tracks after the last top-level track until there are at least
+            this many (or the track limit is reached). */
+        void ensureNumberOfAudioTracks (int minimumNumber);
+
+        /** Every automatable parameter of the edit (master volume and pan first). */
+        juce::ReferenceCountedArray<AutomatableParameter> getAllAutomatableParameters (bool includeTrackParameters) const;
+
+        //==============================================================================
+        /** The edit's file metadata, read from its ID3VORBISMETADATA tree. */
+        struct Metadata
+        {
+            juce::String artist, title, album, date, genre, comment, trackNumber;
+        };
+
+        Metadata getEditMetadata() const;
+
+        /** Makes the file the edit's video, as an item of the edit's project. */
+        void setVideoFile (const juce::File&, const juce::String& description);
+
+        //==============================================================================
+        /** Asks for the playback graph to be rebuilt soon. */
+        void restartPlayback();
+
+        /** Carries out a pending playback restart. */
+        void timerCallback() override;
+
+        //==============================================================================
+        /** Runs an owner's action once, on the message thread, once the edit has
+            finished loading (checked every 10 ms). */
+        template <typename OwnerType>
+        class LoadFinishedCallback  : public juce::Timer
+        {
+        public:
+            LoadFinishedCallback (OwnerType& o, Edit& e)  : owner (o), edit (e)
+            {
+                startTimer (10);
+            }
+
+            void timerCallback() override
+            {
+                if (edit.isLoading())
+                    return;
+
+                stopTimer();
+                owner.editFinishedLoading();
+            }
+
+        private:
+            OwnerType& owner;
+            Edit& edit;
+        };
+
+        //==============================================================================
+        /** Start and end of the count-in of the recording being started, in seconds. */
+        std::atomic<double> countInStart { 0.0 }, countInEnd { 0.0 };
+
+        bool isPreviewEdit = false;
+
+    private:
+        //==============================================================================
+        std::function<juce::File()> editFileGetter;
+        std::function<juce::File (const juce::String&)> sourcePathResolver;
+
+        std::unique_ptr<TempoSequence> tempoSequence;
+
+        juce::ValueTree inputDevicesState;
+        std::atomic<ProjectItemID> projectItemID;
+        juce::ValueTree auxBusNamesState, controllerMappingsState, automapState;
+
+        std::unique_ptr<PluginList> masterPluginList;
+        juce::ReferenceCountedObjectPtr<VolumeAndPanPlugin> masterVolumePlugin;
+        std::unique_ptr<TransportControl> transportControl;
+        std::unique_ptr<PluginCache> pluginCache;
+
+        // Edit-wide settings mirrored from the state
+        juce::CachedValue<juce::String> lastSignificantChange;
+        juce::CachedValue<juce::String> timecodeFormat;
+        juce::CachedValue<bool> recordPunchInOut, endToEnd;
+        juce::CachedValue<TimeDuration> midiTimecodeOffset;
+        juce::CachedValue<bool> midiTimecodeEnabled, midiTimecodeIgnoringHours;
+        juce::CachedValue<juce::String> midiTimecodeSourceDevice, midiMachineControlSourceDevice, midiMachineControlDestDevice;
+        juce::CachedValue<float> clickTrackGain;
+        juce::CachedValue<bool> clickTrackEnabled, clickTrackEmphasiseBars, clickTrackRecordingOnly;
+        juce::CachedValue<juce::String> clickTrackDevice;
+        juce::CachedValue<TimeDuration> masterFadeIn, masterFadeOut;
+        juce::CachedValue<int> masterFadeInType, masterFadeOutType;
+        juce::CachedValue<TimeDuration> videoOffset;
+        juce::CachedValue<bool> videoMuted;
+        juce::CachedValue<juce::String> videoSource;     // a ProjectItemID in its text form
+
+        std::atomic<bool> isLoadInProgress { true };
+        std::atomic<bool> shouldRestartPlayback { false };
+        LoadProgress* loadProgress = nullptr;
+        juce::UndoManager undoManager;
+
+        bool isFullyConstructed = false;
+        std::atomic<juce::uint64> nextID { 0 };
+        juce::CriticalSection nextIDLock;
+        Role role = roleInteractive;
+
+        std::unique_ptr<TrackList> trackList;
+        std::atomic<bool> trackStatusUpdatePending { false };
+
+        struct GlobalMacros;
+        std::unique_ptr<GlobalMacros> globalMacros;
+
+        //==============================================================================
+        void initialise();
+        void initialiseTempoAndPitch();
+        void initialiseTransportSettings();
+        void initialiseVideo();
+        void initialiseClickTrack();
+        void initialiseMetadata();
+        void initialiseMasterVolume();
+        void initialiseTracks();
+        void sortTopLevelChildren();
+        void createFixedTracks();
+        void removeEmptyClips();
+        void ensureFixedTrack (const juce::Identifier& type, const juce::String& name, bool renameExisting);
+        void loadFinished();
+
+        juce::ValueTree getOrCreateChild (const juce::Identifier& type);
+        juce::File getProjectItemFile() const;
+        juce::File resolveAgainstEditFile (const juce::String&) const;
+        juce::uint64 findFirstFreeID (const juce::Array<EditItemID>& extraIDs) const;
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE (Edit)
+        JUCE_DECLARE_NON_COPYABLE (Edit)
+    };
+}

@@ -1,0 +1,187 @@
+#include "engine/audio_files/AudioFile.h"
+#include "engine/audio_files/AudioFileFormatManager.h"
+#include "engine/audio_files/AudioFileUtils.h"
+#include "engine/audio_files/AudioFileWriter.h"
+#include "tests/engine/audio_files/AudioFileTestEngine.h"
+
+#include <gtest/gtest.h>
+
+using namespace quellmark::engine;
+
+namespace
+{
+    struct AudioFileUtilsTests  : public ::testing::Test
+    {
+        AudioFileFormatManager& formats()   { return env.engine.getAudioFileFormatManager(); }
+
+        // Frame i of channel c holds ((i + 1) mod 1000) / 2000, negated on odd channels.
+        static juce::AudioBuffer<float> makeRamp (int numChannels, int numFrames)
+        {
+            juce::AudioBuffer<float> buffer (numChannels, numFrames);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int i = 0; i < numFrames; ++i)
+                    buffer.setSample (ch, i, (ch % 2 == 0 ? 1.0f : -1.0f) * (float) ((i + 1) % 1000) / 2000.0f);
+
+            return buffer;
+        }
+
+        juce::File write (const juce::String& name, const juce::AudioBuffer<float>& buffer, int bits = 16,
+                          const juce::StringPairArray& metadata = {})
+        {
+            auto f = env.folder.getChildFile (name);
+            auto* format = formats().findFormatForFile (f);
+            AudioFileWriter::Ptr writer (new AudioFileWriter (AudioFile (env.engine, f), format, buffer.getNumChannels(),
+                                                              44100.0, bits, metadata, 0));
+            EXPECT_TRUE (writer->appendBuffer (buffer, buffer.getNumSamples()));
+            return f;
+        }
+
+        std::unique_ptr<juce::AudioFormatReader> open (const juce::File& f)
+        {
+            juce::AudioFormat* format = nullptr;
+            return AudioFileUtils::createReaderFindingFormat (env.engine, f, format);
+        }
+
+        juce::AudioBuffer<float> readAll (const juce::File& f)
+        {
+            auto reader = open (f);
+
+            if (reader == nullptr)
+                return {};
+
+            juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+            return buffer;
+        }
+
+        quellmark::testing::AudioFileTestEngine env;
+    };
+}
+
+TEST_F (AudioFileUtilsTests, CopiesWholeFilesAndSections)
+{
+    auto source = write ("source.wav", makeRamp (2, 44100));
+
+    auto same = env.folder.getChildFile ("same.wav");
+    EXPECT_EQ (AudioFileUtils::copySectionToNewFile (env.engine, open (source), source, same, { 0, 44100 }), 44100);
+    EXPECT_TRUE (same.hasIdenticalContentTo (source));
+
+    auto flac = env.folder.getChildFile ("copy.flac");
+    EXPECT_EQ (AudioFileUtils::copySectionToNewFile (env.engine, open (source), source, flac, { 0, 44100 }), 44100);
+    auto flacReader = open (flac);
+    ASSERT_NE (flacReader, nullptr);
+    EXPECT_EQ (flacReader->getFormatName(), "FLAC file");
+    EXPECT_EQ (readAll (flac).getSample (1, 500), readAll (source).getSample (1, 500));
+
+    auto part = env.folder.getChildFile ("part.wav");
+    EXPECT_EQ (AudioFileUtils::copySectionToNewFile (env.engine, source, part, { 0.25, 0.5 }), 11025);
+    const auto partData = readAll (part);
+    ASSERT_EQ (partData.getNumSamples(), 11025);
+    EXPECT_EQ (partData.getSample (0, 0), readAll (source).getSample (0, 11025));
+
+    EXPECT_EQ (AudioFileUtils::copySectionToNewFile (env.engine, source, part, { 0.5, 0.5 }), -1);
+    EXPECT_EQ (AudioFileUtils::copySectionToNewFile (env.engine, source, env.folder.getChildFile ("x.xyz"), { 0.0, 0.5 }), -1);
+}
+
+TEST_F (AudioFileUtilsTests, FindsAndTrimsSilence)
+{
+    juce::AudioBuffer<float> quiet (2, 10000);
+    quiet.clear();
+    quiet.setSample (1, 1000, 0.0025f);     // above twice -60 dB
+    quiet.setSample (0, 3000, 0.0015f);     // below it
+    quiet.setSample (0, 5000, -0.5f);
+
+    for (auto [name, bits] : { std::pair { "quiet.qmkaudio", 32 }, { "quiet.wav", 24 } })
+    {
+        SCOPED_TRACE (name);
+        auto f = write (name, quiet, bits);
+        EXPECT_EQ (AudioFileUtils::findNonSilentRange (env.engine, f, -60.0f), juce::Range<juce::int64> (1000, 5000));
+    }
+
+    juce::AudioBuffer<float> silence (1, 1000);
+    silence.clear();
+    auto silent = write ("silent.wav", silence);
+    EXPECT_TRUE (AudioFileUtils::findNonSilentRange (env.engine, silent, -60.0f).isEmpty());
+    EXPECT_TRUE (AudioFileUtils::trimSilence (env.engine, silent, -60.0f).isEmpty());
+    EXPECT_EQ (open (silent)->lengthInSamples, 1000);
+
+    auto trimmed = write ("trim.wav", quiet, 24);
+    EXPECT_EQ (AudioFileUtils::trimSilence (env.engine, trimmed, -60.0f), juce::Range<juce::int64> (1000, 5000));
+    const auto kept = readAll (trimmed);
+    ASSERT_EQ (kept.getNumSamples(), 4000);
+    EXPECT_NEAR (kept.getSample (1, 0), 0.0025f, 1.0e-6f);
+}
+
+TEST_F (AudioFileUtilsTests, ReversesInBlocksFromTheEnd)
+{
+    std::atomic<float> progress { 0.0f };
+    auto source = write ("forward.wav", makeRamp (2, 100000));
+    auto backward = env.folder.getChildFile ("backward.wav");
+
+    ASSERT_TRUE (AudioFileUtils::reverse (env.engine, source, backward, progress, nullptr, true));
+    EXPECT_EQ (progress.load(), 1.0f);
+
+    const auto in = readAll (source);
+    const auto out = readAll (backward);
+    ASSERT_EQ (out.getNumSamples(), 100000);
+
+    for (int i : { 0, 1, 34463, 34464, 65535, 99999 })
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (out.getSample (ch, i), in.getSample (ch, 99999 - i)) << "frame " << i;
+
+    const std::pair<const char*, int> depths[] = { { "eight.wav", 8 }, { "sixteen.wav", 16 }, { "twentyfour.wav", 24 },
+                                                   { "vorbis.ogg", 16 } };
+    const int expected[] = { 16, 16, 24, 16 };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE (depths[i].first);
+        auto f = write (depths[i].first, makeRamp (1, 2000), depths[i].second);
+        auto dest = env.folder.getChildFile (juce::String ("rev_") + depths[i].first).withFileExtension ("wav");
+
+        for (bool convert : { true, false })
+        {
+            ASSERT_TRUE (AudioFileUtils::reverse (env.engine, f, dest, progress, nullptr, convert));
+            auto reader = open (dest);
+            ASSERT_NE (reader, nullptr);
+            EXPECT_EQ (reader->getFormatName(), "WAV file");
+            EXPECT_EQ ((int) reader->bitsPerSample, expected[i]);
+        }
+    }
+
+    EXPECT_FALSE (AudioFileUtils::reverse (env.engine, env.folder.getChildFile ("missing.wav"), backward, progress, nullptr, true));
+}
+
+TEST_F (AudioFileUtilsTests, PatchesTheBroadcastWaveTimeReference)
+{
+    juce::StringPairArray metadata;
+    AudioFileUtils::addBWAVStartToMetadata (metadata, 1000);
+    EXPECT_EQ (metadata[juce::WavAudioFormat::bwavOriginator], "quellmark");
+
+    auto withBext = write ("bwav.wav", makeRamp (1, 100), 16, metadata);
+    auto plain = write ("plain.wav", makeRamp (1, 100));
+
+    juce::MemoryBlock before, after, plainBefore, plainAfter;
+    withBext.loadFileAsData (before);
+    plain.loadFileAsData (plainBefore);
+
+    const juce::int64 reference = 0x123456789aLL;
+    AudioFileUtils::setBWAVStartTime (withBext, reference);
+    AudioFileUtils::setBWAVStartTime (plain, reference);
+
+    withBext.loadFileAsData (after);
+    plain.loadFileAsData (plainAfter);
+    EXPECT_EQ (plainBefore, plainAfter);
+    ASSERT_EQ (before.getSize(), after.getSize());
+
+    int changed = 0;
+
+    for (size_t i = 0; i < before.getSize(); ++i)
+        if (before[i] != after[i])
+            ++changed;
+
+    EXPECT_GT (changed, 0);
+    EXPECT_LE (changed, 8);
+    EXPECT_EQ (open (withBext)->metadataValues[juce::WavAudioFormat::bwavTimeReference], juce::String (reference));
+}

@@ -1,0 +1,77 @@
+#include "engine/model/clips/PluginUnloadInhibitor.h"
+#include "engine/plugins/internal/VolumeAndPanPlugin.h"
+#include "tests/engine/model/edit/EditTestEngine.h"
+
+#include <gtest/gtest.h>
+
+using namespace quellmark::engine;
+
+namespace
+{
+    struct UnfinishedJob  : public RenderManager::Job
+    {
+        using RenderManager::Job::Job;
+
+        bool setUpRender() override         { return true; }
+        bool renderNextBlock() override     { return true; }
+        bool completeRender() override      { return true; }
+    };
+
+    struct InhibitorTest  : public ::testing::Test
+    {
+        Plugin::Ptr makePlugin (bool processing)
+        {
+            auto state = VolumeAndPanPlugin::create();
+            state.setProperty (IDs::process, processing, nullptr);
+            return new VolumeAndPanPlugin ({ *edit, state, false });
+        }
+
+        quellmark::testing::EditTestEngine testEngine;
+        std::unique_ptr<Edit> edit = testEngine.createEdit();
+        int callbacks = 0;
+    };
+}
+
+TEST_F (InhibitorTest, HoldsSwitchProcessingOnAndOff)
+{
+    auto plugin = makePlugin (false);
+
+    {
+        PluginUnloadInhibitor inhibitor (plugin, [this] { ++callbacks; });
+        EXPECT_EQ (callbacks, 0);
+
+        // An editor opens and closes.
+        inhibitor.increase();
+        EXPECT_TRUE (plugin->processing.get());
+        inhibitor.increase();
+        inhibitor.decrease();
+        EXPECT_TRUE (plugin->processing.get());
+        inhibitor.decrease();
+        EXPECT_FALSE (plugin->processing.get());
+        EXPECT_EQ (callbacks, 2);
+
+        inhibitor.increase();
+        EXPECT_EQ (callbacks, 3);
+    }
+
+    EXPECT_FALSE (plugin->processing.get()) << "a hold left at destruction is released";
+    EXPECT_EQ (callbacks, 4);
+
+    PluginUnloadInhibitor alreadyOn (makePlugin (true), [this] { ++callbacks; });
+    EXPECT_EQ (callbacks, 5);
+}
+
+TEST_F (InhibitorTest, RunningJobsKeepThePluginLoaded)
+{
+    auto plugin = makePlugin (false);
+    PluginUnloadInhibitor inhibitor (plugin, [this] { ++callbacks; });
+
+    // As a render job is built: a hold while building, then the job keeps it on.
+    inhibitor.increase();
+    inhibitor.addJob (new UnfinishedJob (testEngine.engine, AudioFile (testEngine.engine)));
+    inhibitor.addJob (new UnfinishedJob (testEngine.engine, AudioFile (testEngine.engine)));
+    inhibitor.decrease();
+
+    EXPECT_TRUE (plugin->processing.get());
+    EXPECT_EQ (callbacks, 1);
+}
