@@ -5,6 +5,7 @@
 #include "engine/plugins/PluginList.h"
 #include "engine/selection/Selectable.h"
 #include "engine/utilities/Time.h"
+#include "engine/utilities/ValueConverters.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
