@@ -669,7 +669,7 @@ namespace quellmark::engine
                                                                   1.0f / 2147483648.0f, numSamples);
         };
 
-        if (cache.engine.getEngineBehaviour().describesWaveDevices())
+        if (cache.engine.getEngineBehaviour().useMultichannelAudio())
         {
             int* dest[maxMultichannelSources] = {};
             const int numSources = juce::jmin (sourceChannels.size(), maxMultichannelSources);

@@ -57,6 +57,17 @@ namespace quellmark::engine
 
     void TransportControl::releasePlaybackContext()
     {
-        // Edits get no playback context yet, so there is nothing to let go of.
+        // TODO: delete the playback context and its graph once it exists.
+        playbackContextAllocated = false;
+    }
+
+    void TransportControl::allocatePlaybackContext (bool alwaysRebuild)
+    {
+        if (edit.hasRole (Edit::roleNoLivePlayback))
+            return;
+
+        // TODO: create the playback context and (re)build its graph once it exists.
+        juce::ignoreUnused (alwaysRebuild);
+        playbackContextAllocated = true;
     }
 }

@@ -43,9 +43,16 @@ namespace quellmark::engine
         /** Lets go of the playback context, when there is one. */
         void releasePlaybackContext();
 
+        /** Makes the playback context when there is none; nothing for an edit that
+            never plays live. */
+        void allocatePlaybackContext (bool alwaysRebuild);
+
+        bool isPlaybackContextAllocated() const noexcept    { return playbackContextAllocated; }
+
     private:
         juce::CachedValue<TimePosition> position, loopPoint1, loopPoint2;
         juce::CachedValue<bool> playing, recording;
+        bool playbackContextAllocated = false;
 
         JUCE_DECLARE_NON_COPYABLE (TransportControl)
     };

@@ -49,6 +49,11 @@ namespace quellmark::engine
         removeAllChangeListeners();
     }
 
+    juce::Array<SelectionManager*> SelectionManager::getAllSelectionManagers()
+    {
+        return getLiveManagers();
+    }
+
     Edit* SelectionManager::getEdit() const
     {
         return editBeingEdited != nullptr ? editObject : nullptr;
@@ -103,7 +108,11 @@ namespace quellmark::engine
         selected.add (object);
         object->selectionStatusChanged (true);
         refreshPropertyPanel();
-        object->addSelectableListener (this);
+
+        // The object may have left the selection again in its callback; listening to it
+        // then would leave a stale listener behind when this manager goes.
+        if (selected.contains (object))
+            object->addSelectableListener (this);
     }
 
     void SelectionManager::selectOnly (const SelectableList& list)

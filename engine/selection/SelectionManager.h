@@ -129,6 +129,9 @@ namespace quellmark::engine
         static void deselectFromAllManagers (Selectable*);
         static void deselectAllFromAllWindows();
 
+        /** A copy of the list of live managers, in the order they were made. */
+        static juce::Array<SelectionManager*> getAllSelectionManagers();
+
         //==============================================================================
         /** Restores, when it goes, the selection that the manager had when it was made. */
         struct ScopedSelectionState

@@ -1,5 +1,7 @@
 #include "engine/utilities/EngineBehaviour.h"
 
+#include "engine/midi/MidiList.h"
+
 namespace quellmark::engine
 {
 
@@ -28,10 +30,12 @@ int EngineBehaviour::getMiddleCOctave()                                 { return
 void EngineBehaviour::setMiddleCOctave (int)                            {}
 int EngineBehaviour::getNewNoteColour()                                 { return 0; }
 void EngineBehaviour::editFileNotification (Edit&, juce::String)        {}
+void EngineBehaviour::editSaved (Edit&, const juce::File&)              {}
 
 bool EngineBehaviour::useMidiInputTimestamps()                          { return true; }
 void EngineBehaviour::setUseMidiInputTimestamps (bool)                  {}
 bool EngineBehaviour::shouldPlayMidiGuideNotes()                        { return false; }
+bool EngineBehaviour::shouldProcessMutedTracks()                        { return false; }
 
 int EngineBehaviour::getNumberOfCPUsToUseForAudio()
 {
@@ -57,12 +61,12 @@ LevelMeterSettings EngineBehaviour::getLevelMeterSettings()             { return
 void EngineBehaviour::setLevelMeterSettings (LevelMeterSettings)        {}
 void EngineBehaviour::setProcessPriority (int)                          {}
 
-bool EngineBehaviour::describesWaveDevices()                            { return false; }
+bool EngineBehaviour::useMultichannelAudio()                            { return false; }
 void EngineBehaviour::describeDeviceChannels (juce::StringArray&, juce::AudioIODevice&, bool) {}
 
-juce::MidiMessageSequence EngineBehaviour::createClipMidiSequence (MidiList&, MidiClip&, int, bool)
+juce::MidiMessageSequence EngineBehaviour::createClipMidiSequence (MidiList& list, MidiClip& clip, int timeBase, bool generateMPE)
 {
-    return {};
+    return MidiList::createPlaybackSequence (list, clip, static_cast<MidiList::TimeBase> (timeBase), generateMPE);
 }
 
 int EngineBehaviour::getDefaultLoopedSequenceType()                     { return 0; }

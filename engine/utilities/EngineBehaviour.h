@@ -114,10 +114,16 @@ public:
 
     virtual void editFileNotification (Edit&, juce::String filePath);
 
+    /** Told after an edit has been written to its file. */
+    virtual void editSaved (Edit&, const juce::File&);
+
     virtual bool useMidiInputTimestamps();
     virtual void setUseMidiInputTimestamps (bool);
 
     virtual bool shouldPlayMidiGuideNotes();
+
+    /** Whether the playback graph still processes muted tracks. */
+    virtual bool shouldProcessMutedTracks();
 
     /** How many processors playback may use; at least 1. */
     virtual int getNumberOfCPUsToUseForAudio();
@@ -150,13 +156,14 @@ public:
     /** When true the device manager has the wave devices' channels named by
         describeDeviceChannels, and audio file readers fill each buffer channel from
         the source channel of the same type; otherwise readers give at most stereo. */
-    virtual bool describesWaveDevices();
+    virtual bool useMultichannelAudio();
 
-    /** Names a device's channels when describesWaveDevices is on. */
+    /** Names a device's channels when useMultichannelAudio is on. */
     virtual void describeDeviceChannels (juce::StringArray& channelNames, juce::AudioIODevice&, bool isInput);
 
-    /** The messages a MIDI clip plays for its looped sequence. */
-    virtual juce::MidiMessageSequence createClipMidiSequence (MidiList&, MidiClip&, int timeBase, bool flag);
+    /** The messages a MIDI clip plays for a list; timeBase is a MidiList::TimeBase.
+        The default is MidiList::createPlaybackSequence. */
+    virtual juce::MidiMessageSequence createClipMidiSequence (MidiList&, MidiClip&, int timeBase, bool generateMPE);
 
     virtual int getDefaultLoopedSequenceType();
     virtual bool shouldAddMinimumFades();

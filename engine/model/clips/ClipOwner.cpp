@@ -77,31 +77,11 @@ namespace quellmark::engine
         // needs an id of its own, or the edit would hold the same id twice.
         void giveNestedItemsNewIDs (juce::ValueTree& clipState, Edit& edit)
         {
-            EditItemIDRemapTable table;
-            EditItemIDRemapContext context { table, MultipleNewIDGenerator (edit) };
-
-            for (const auto& child : clipState)
-                collectIDsToRemap (child, context);
-
-            if (table.newIDs.empty())
-                return;
-
-            static const juce::Identifier references[] = { IDs::id, IDs::groupID, IDs::pluginID,
-                                                           IDs::currentAutoParamPluginID, IDs::paramID };
-
-            std::function<void (juce::ValueTree)> rewrite = [&] (juce::ValueTree v)
-            {
-                for (auto& name : references)
-                    if (v.hasProperty (name))
-                        if (auto* newID = table.find (v[name].toString()))
-                            v.setProperty (name, newID->toVar(), nullptr);
-
-                for (auto child : v)
-                    rewrite (child);
-            };
+            // One map for all the children, so references between them follow their items.
+            std::map<EditItemID, EditItemID> remapped;
 
             for (auto child : clipState)
-                rewrite (child);
+                EditItemID::remapIDs (child, &remapped, edit);
         }
 
         // 1 for the first audio track of the edit, depth first.

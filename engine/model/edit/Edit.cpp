@@ -5,6 +5,7 @@
 #include "engine/model/automation/MacroParameter.h"
 #include "engine/model/edit/ActiveEditList.h"
 #include "engine/model/edit/EditUtilities.h"
+#include "engine/model/edit/PitchSequence.h"
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/model/clips/Clip.h"
 #include "engine/model/clips/ContainerClip.h"
@@ -38,6 +39,24 @@
 
 namespace quellmark::engine
 {
+    /** Sets the edit's changed flag on every change of its state. */
+    struct Edit::ChangeWatcher  : private juce::ValueTree::Listener
+    {
+        explicit ChangeWatcher (Edit& e)  : edit (e), state (e.state)     { state.addListener (this); }
+        ~ChangeWatcher() override                                           { state.removeListener (this); }
+
+    private:
+        void changed()                                                      { edit.changedSinceSaved = true; }
+
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override     { changed(); }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override                 { changed(); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override          { changed(); }
+        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override                  { changed(); }
+
+        Edit& edit;
+        juce::ValueTree state;
+    };
+
     //==============================================================================
     // The fader law's positions of -3 dB and 0 dB.
     static const float minusThreeDbPosition = (float) std::exp (-0.45);
@@ -48,6 +67,55 @@ namespace quellmark::engine
     {
         explicit GlobalMacros (Edit& e)  : MacroParameterElement (e, e.state) {}
     };
+
+    //==============================================================================
+    /** Clips by "linkID", rebuilt on the next request after any change of clips or
+        link ids. Message thread. */
+    struct Edit::LinkedClipIndex  : private juce::ValueTree::Listener
+    {
+        explicit LinkedClipIndex (Edit& e)  : edit (e)      { edit.state.addListener (this); }
+        ~LinkedClipIndex() override                         { edit.state.removeListener (this); }
+
+        juce::Array<Clip*> getClips (const juce::String& linkID)
+        {
+            if (isStale)
+            {
+                clips.clear();
+                edit.visitAllTracksRecursive ([this] (Track& t)
+                                              {
+                                                  if (auto clipTrack = dynamic_cast<ClipTrack*> (&t))
+                                                      for (auto clip : clipTrack->getClips())
+                                                          if (auto id = clip->getLinkID(); id.isNotEmpty())
+                                                              clips[id].add (clip);
+
+                                                  return true;
+                                              });
+                isStale = false;
+            }
+
+            return clips[linkID];
+        }
+
+    private:
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
+        {
+            if (property == IDs::linkID)
+                isStale = true;
+        }
+
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override          { isStale = true; }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override   { isStale = true; }
+        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override           { isStale = true; }
+
+        Edit& edit;
+        std::map<juce::String, juce::Array<Clip*>> clips;
+        bool isStale = true;
+    };
+
+    juce::Array<Clip*> Edit::getClipsWithLinkID (const juce::String& linkID)
+    {
+        return linkedClipIndex != nullptr ? linkedClipIndex->getClips (linkID) : juce::Array<Clip*>();
+    }
 
     //==============================================================================
     static ProjectItemID readProjectItemID (const juce::ValueTree& state)
@@ -66,6 +134,28 @@ namespace quellmark::engine
         return options;
     }
 
+    static Edit::Options makeOptions (const Edit::CreationOptions& creation)
+    {
+        Edit::Options options { creation.engine, creation.editState };
+        options.projectItemID = creation.editProjectItemID;
+        options.role = (Edit::Role) creation.role;
+        options.loadProgress = creation.loadContext;
+        options.undoLevels = creation.undoLevels;
+        options.editFileGetter = creation.editFileGetter;
+        options.sourcePathResolver = creation.pathResolver;
+        return options;
+    }
+
+    std::unique_ptr<Edit> Edit::createEdit (CreationOptions options)
+    {
+        return std::make_unique<Edit> (options);
+    }
+
+    Edit::Edit (const CreationOptions& options)
+        : Edit (makeOptions (options))
+    {
+    }
+
     Edit::Edit (Engine& e, juce::ValueTree v, Role r, LoadProgress* progress, int undoLevels)
         : Edit (makeOptions (e, v, r, progress, undoLevels))
     {
@@ -75,6 +165,7 @@ namespace quellmark::engine
         : engine (options.engine),
           state (options.state),
           tempoSequence (std::make_unique<TempoSequence> (*this)),
+          pitchSequence (std::make_unique<PitchSequence> (*this)),
           projectItemID (options.projectItemID),
           loadProgress (options.loadProgress),
           role (options.role)
@@ -91,6 +182,7 @@ namespace quellmark::engine
         if (! sourcePathResolver)
             sourcePathResolver = [this] (const juce::String& path) { return resolveAgainstEditFile (path); };
 
+        linkedClipIndex = std::make_unique<LinkedClipIndex> (*this);
         pluginCache = std::make_unique<PluginCache> (*this);
         transportControl = std::make_unique<TransportControl> (*this, getOrCreateChild (IDs::TRANSPORT));
 
@@ -118,16 +210,22 @@ namespace quellmark::engine
 
         engine.getActiveEdits().addEdit (*this);
         isFullyConstructed = true;
+
+        // Changes made while building don't count as changes of the edit.
+        changeWatcher = std::make_unique<ChangeWatcher> (*this);
     }
 
     Edit::~Edit()
     {
         CRASH_TRACER
+        isBeingDestroyed = true;
+        changeWatcher.reset();
 
         // TODO: close the windows of the cached plugins and of Melodyne readers, once
         // plugin windows exist.
         engine.getActiveEdits().removeEdit (*this);
         masterReference.clear();
+        linkedClipIndex.reset();
 
         stopTimer();
         transportControl->releasePlaybackContext();
@@ -149,6 +247,7 @@ namespace quellmark::engine
         masterPluginList->releaseObjects();
         masterPluginList.reset();
         trackList.reset();
+        pitchSequence.reset();
         tempoSequence.reset();
         pluginCache.reset();
     }
@@ -225,10 +324,11 @@ namespace quellmark::engine
 
     void Edit::initialiseTempoAndPitch()
     {
-        getOrCreateChild (IDs::PITCHSEQUENCE);  // TODO: bind the pitch sequence (pitch 60 at beat 0 when empty)
+        getOrCreateChild (IDs::PITCHSEQUENCE);
 
         const bool hadTempoSequence = state.getChildWithName (IDs::TEMPOSEQUENCE).isValid();
         tempoSequence->attachState (getOrCreateChild (IDs::TEMPOSEQUENCE));
+        pitchSequence->initialise();
         juce::ignoreUnused (hadTempoSequence);  // TODO: convert older time-signature settings when it was missing
     }
 
@@ -370,8 +470,15 @@ namespace quellmark::engine
 
         removeEmptyClips();
         sortTopLevelChildren();
-        // TODO: initialise every audio track's output and store its destinations in the
-        // older form, once track outputs exist.
+        // A track's output may name a track that didn't exist yet when the track was
+        // built, so every destination is worked out again now that all tracks exist.
+        visitAllTracksRecursive ([] (Track& t)
+                                 {
+                                     if (auto at = dynamic_cast<AudioTrack*> (&t))
+                                         at->getOutput().refreshDestination();
+
+                                     return true;
+                                 });
 
         visitAllTracksRecursive ([] (Track& t)
                                  {
@@ -721,9 +828,14 @@ namespace quellmark::engine
         if (juce::File::isAbsolutePath (path))
             return juce::File (path);
 
+        // Edits made on Windows may hold drive or root paths ("C:\...", "\..."): they are
+        // absolute, so never look for them beside the edit; elsewhere they name no file.
+        if (path.startsWithChar ('\\') || (path.length() > 1 && path[1] == ':'))
+            return {};
+
         if (editFileGetter)
             if (auto editFile = editFileGetter(); editFile != juce::File())
-                return editFile.getParentDirectory().getChildFile (path);
+                return editFile.getSiblingFile (path);
 
         return {};
     }
@@ -781,6 +893,21 @@ namespace quellmark::engine
     }
 
     //==============================================================================
+    void Edit::addWastedMidiMessagesListener (WastedMidiMessagesListener* l)
+    {
+        wastedMidiMessagesListeners.add (l);
+    }
+
+    void Edit::removeWastedMidiMessagesListener (WastedMidiMessagesListener* l)
+    {
+        wastedMidiMessagesListeners.remove (l);
+    }
+
+    void Edit::warnOfWastedMidiMessages (InputDeviceInstance* instance, Track* track)
+    {
+        wastedMidiMessagesListeners.call ([&] (WastedMidiMessagesListener& l) { l.warnOfWastedMidiMessages (instance, track); });
+    }
+
     void Edit::restartPlayback()
     {
         if (hasRole (roleNoLivePlayback))
@@ -846,7 +973,7 @@ namespace quellmark::engine
 
     void Edit::updateTrackStatusesAsync()
     {
-        if (isLoading() || trackStatusUpdatePending.exchange (true))
+        if (isBeingDestroyed || isLoading() || trackStatusUpdatePending.exchange (true))
             return;
 
         juce::MessageManager::callAsync ([weakEdit = juce::WeakReference<Edit> (this)]

@@ -19,6 +19,7 @@ namespace quellmark::engine
 {
     class Engine;
     class TempoSequence;
+    class PitchSequence;
     class TrackList;
     class Track;
     class TrackItem;
@@ -37,6 +38,7 @@ namespace quellmark::engine
     class AutomatableParameter;
     class TransportControl;
     class MacroParameterElement;
+    class InputDeviceInstance;
 
     //==============================================================================
     /**
@@ -90,8 +92,26 @@ namespace quellmark::engine
             std::function<juce::File (const juce::String&)> sourcePathResolver;
         };
 
+        /** The record every edit is built from through createEdit(). The state is
+            shared, not copied; an empty function means the edit's own default. */
+        struct CreationOptions
+        {
+            Engine& engine;
+            juce::ValueTree editState;
+            ProjectItemID editProjectItemID;
+            int role = roleInteractive;                 ///< a set of Role flags
+            LoadProgress* loadContext = nullptr;
+            int undoLevels = 30;
+            std::function<juce::File()> editFileGetter;
+            std::function<juce::File (const juce::String&)> pathResolver;
+        };
+
+        /** Builds a new edit from a copy of the options. */
+        static std::unique_ptr<Edit> createEdit (CreationOptions);
+
         //==============================================================================
         explicit Edit (const Options&);
+        explicit Edit (const CreationOptions&);
 
         /** Reads the project item id from the state's "projectID" property. */
         Edit (Engine&, juce::ValueTree state, Role, LoadProgress*, int undoLevels);
@@ -142,6 +162,7 @@ namespace quellmark::engine
 
         //==============================================================================
         TempoSequence& getTempoSequence() const noexcept            { return *tempoSequence; }
+        PitchSequence& getPitchSequence() const noexcept            { return *pitchSequence; }
         TransportControl& getTransport() const noexcept             { return *transportControl; }
         PluginList& getMasterPluginList() const noexcept            { return *masterPluginList; }
         PluginCache& getPluginCache() const noexcept                { return *pluginCache; }
@@ -259,6 +280,10 @@ namespace quellmark::engine
         bool areAnyTracksSolo() const;
         bool areAnyTracksSoloIsolate() const;
 
+        /** The clips directly on clip tracks whose "linkID" is this text, in depth-first
+            track order. The index behind it is rebuilt after clips or link ids change. */
+        juce::Array<Clip*> getClipsWithLinkID (const juce::String& linkID);
+
         /** The first clip with this id on any track or in a container clip on one. */
         Clip* findClipForID (EditItemID) const;
 
@@ -293,6 +318,20 @@ namespace quellmark::engine
         //==============================================================================
         /** Asks for the playback graph to be rebuilt soon. */
         void restartPlayback();
+
+        /** Told that live MIDI for a track reached nothing that plays it; the views warn
+            the user. The instance is null for MIDI from the track's own live path. */
+        struct WastedMidiMessagesListener
+        {
+            virtual ~WastedMidiMessagesListener() = default;
+            virtual void warnOfWastedMidiMessages (InputDeviceInstance*, Track*) = 0;
+        };
+
+        void addWastedMidiMessagesListener (WastedMidiMessagesListener*);
+        void removeWastedMidiMessagesListener (WastedMidiMessagesListener*);
+
+        /** Any thread: MIDI input threads report through this while the views come and go. */
+        void warnOfWastedMidiMessages (InputDeviceInstance*, Track*);
 
         /** Carries out a pending playback restart. */
         void timerCallback() override;
@@ -329,12 +368,28 @@ namespace quellmark::engine
 
         bool isPreviewEdit = false;
 
+        //==============================================================================
+        /** Whether the state changed since the edit was built or last saved. */
+        bool hasChangedSinceSaved() const noexcept                  { return changedSinceSaved.load(); }
+
+        /** Clears the changed flag; a save calls it once the edit file is written. */
+        void resetChangedStatus() noexcept                          { changedSinceSaved = false; }
+
+        //==============================================================================
+        /** Marks a running offline render of the edit (see RenderStatusScope.h). */
+        class RenderStatusScope;
+
+        /** How many RenderStatusScopes of the edit live now. */
+        int getNumCurrentRenders() const noexcept                   { return numRenders.load(); }
+        bool isRendering() const noexcept                           { return getNumCurrentRenders() > 0; }
+
     private:
         //==============================================================================
         std::function<juce::File()> editFileGetter;
         std::function<juce::File (const juce::String&)> sourcePathResolver;
 
         std::unique_ptr<TempoSequence> tempoSequence;
+        std::unique_ptr<PitchSequence> pitchSequence;
 
         juce::ValueTree inputDevicesState;
         std::atomic<ProjectItemID> projectItemID;
@@ -373,9 +428,22 @@ namespace quellmark::engine
 
         std::unique_ptr<TrackList> trackList;
         std::atomic<bool> trackStatusUpdatePending { false };
+        bool isBeingDestroyed = false;  // set first thing in the destructor: no new deferred work
+
+        juce::ListenerList<WastedMidiMessagesListener,
+                           juce::Array<WastedMidiMessagesListener*, juce::CriticalSection>> wastedMidiMessagesListeners;
 
         struct GlobalMacros;
         std::unique_ptr<GlobalMacros> globalMacros;
+
+        struct LinkedClipIndex;
+        std::unique_ptr<LinkedClipIndex> linkedClipIndex;
+
+        std::atomic<bool> changedSinceSaved { false };
+        std::atomic<int> numRenders { 0 };
+
+        struct ChangeWatcher;
+        std::unique_ptr<ChangeWatcher> changeWatcher;
 
         //==============================================================================
         void initialise();

@@ -70,6 +70,24 @@ namespace quellmark::engine
             and its descendants, depth first, duplicates kept (EditItemIDRemapping.cpp). */
         static void findAllIDs (const juce::ValueTree&, std::vector<EditItemID>&);
 
+        /** Gives every "id" and "groupID" in the tree and its descendants a new id from
+            the generator (one per distinct old id, in document order) and rewrites the
+            references to them: single-id properties and id lists. A single reference to
+            an item outside the tree is left alone; an id-list entry naming one is dropped.
+            Writes without undo: meant for copies not yet in an edit.
+
+            When remappedIDs is given, it is both read and filled: ids it already maps keep
+            those new ids, so the trees of one paste, remapped one after another with the
+            same map, go on referring to one another (EditItemIDRemapping.cpp). */
+        static void remapIDs (juce::ValueTree&, std::map<EditItemID, EditItemID>* remappedIDs,
+                              const std::function<EditItemID()>& createNewID);
+
+        /** The same, with ids new to the edit and to the new ids already in remappedIDs. */
+        static void remapIDs (juce::ValueTree&, std::map<EditItemID, EditItemID>* remappedIDs, Edit&);
+
+        /** The same rules on an element's attributes and its descendants. */
+        static void remapIDsInXml (juce::XmlElement&, const std::function<EditItemID()>& createNewID);
+
     private:
         juce::uint64 itemID = 0;
     };

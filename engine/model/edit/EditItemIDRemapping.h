@@ -28,6 +28,27 @@ namespace quellmark::engine
 
         /** The new id for an old id's text, or null when the text has no entry yet. */
         const EditItemID* find (const juce::String& oldID) const;
+
+        /** An id list ("," or "|" between ids) with every id that has an entry replaced
+            by its new one and every other dropped; written back joined with ",". */
+        juce::String remapList (const juce::String& oldIDs) const;
+    };
+
+    /**
+        Extra rules for id properties that the engine does not know of (the application's
+        own id lists, say). Called after the built-in rules for every property or attribute
+        that a remap visits, with the table of that remap; the tree hook gets a null undo
+        manager. Empty by default; set them once at start-up, before any remapping runs.
+    */
+    struct EditItemIDRemapHooks
+    {
+        using TreeHook = std::function<void (juce::ValueTree&, const juce::Identifier& property,
+                                             const EditItemIDRemapTable&, juce::UndoManager*)>;
+        using XmlHook = std::function<void (juce::XmlElement&, const juce::Identifier& attribute,
+                                            const EditItemIDRemapTable&)>;
+
+        inline static TreeHook treeHook;
+        inline static XmlHook xmlHook;
     };
 
     /** The table and the generator that fills it, handed together to the walks. */
@@ -54,6 +75,10 @@ namespace quellmark::engine
     {
         explicit MultipleNewIDGenerator (Edit& e) : edit (e) {}
 
+        /** Also steers clear of the new ids already in the map (those of an earlier
+            part of the same paste). */
+        MultipleNewIDGenerator (Edit&, const std::map<EditItemID, EditItemID>* alreadyRemapped);
+
         EditItemID operator()();
 
         Edit& edit;
@@ -69,4 +94,9 @@ namespace quellmark::engine
 
         juce::uint64& counter;
     };
+
+    /** An edit file written before edits carried a project id (an EDIT root without
+        "projectID", or any other root) gets its ids renumbered from 1001 in document
+        order, references included. Returns true when it renumbered. */
+    bool renumberIDsOfOldEdit (juce::XmlElement& root);
 }

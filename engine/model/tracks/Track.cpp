@@ -414,6 +414,11 @@ namespace quellmark::engine
     }
 
     //==============================================================================
+    VolumeAndPanPlugin* Track::getVolumePlugin() const
+    {
+        return findLastPluginOfType<VolumeAndPanPlugin>();
+    }
+
     bool Track::hasFreezePointPlugin() const
     {
         for (auto* p : pluginList.getPlugins())

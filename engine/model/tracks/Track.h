@@ -24,6 +24,7 @@ namespace quellmark::engine
     class ModifierList;
     class TrackItem;
     class TrackList;
+    class VolumeAndPanPlugin;
 
     //==============================================================================
     /**
@@ -178,6 +179,22 @@ namespace quellmark::engine
         int getMuteAndSoloLightState() const;
 
         //==============================================================================
+        /** The last volume and pan plugin of the track's list, or null. */
+        VolumeAndPanPlugin* getVolumePlugin() const;
+
+        /** The last plugin of the kind in the track's list, or null. */
+        template <typename PluginType>
+        PluginType* findLastPluginOfType() const
+        {
+            const auto plugins = pluginList.getPlugins();
+
+            for (int i = plugins.size(); --i >= 0;)
+                if (auto* p = dynamic_cast<PluginType*> (plugins.getObjectPointerUnchecked (i)))
+                    return p;
+
+            return nullptr;
+        }
+
         bool hasFreezePointPlugin() const;
 
         /** Disables every plugin that may be disabled (volume and VCA aside) when any of

@@ -74,6 +74,16 @@ namespace quellmark::engine
         deviceManager.closeAudioDevice();
     }
 
+    juce::String DeviceManager::getDefaultAudioOutputName (bool translated)
+    {
+        return translated ? "(" + TRANS ("Default audio output") + ")" : "(default audio output)";
+    }
+
+    juce::String DeviceManager::getDefaultMidiOutputName (bool translated)
+    {
+        return translated ? "(" + TRANS ("Default MIDI output") + ")" : "(default MIDI output)";
+    }
+
     void DeviceManager::openDevices()
     {
         inputChannelsToOpen = 512;

@@ -71,6 +71,11 @@ namespace quellmark::engine
         int getDefaultMidiOutIndex() const noexcept     { return defaultMidiOutIndex; }
         int getDefaultMidiInIndex() const noexcept      { return defaultMidiInIndex; }
 
+        /** "(default audio output)" and "(default MIDI output)": the names that stand for
+            whichever device is the default; the translated forms are only for showing. */
+        static juce::String getDefaultAudioOutputName (bool translated);
+        static juce::String getDefaultMidiOutputName (bool translated);
+
         double getSampleRate() const;
         int getBlockSize() const;
 

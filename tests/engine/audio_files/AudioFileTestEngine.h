@@ -18,7 +18,7 @@ namespace quellmark::testing
         struct NoDevicesBehaviour  : public engine::EngineBehaviour
         {
             bool openDevicesAtStartup() override    { return false; }
-            bool describesWaveDevices() override    { return multichannel; }
+            bool useMultichannelAudio() override    { return multichannel; }
             bool multichannel = false;
         };
 

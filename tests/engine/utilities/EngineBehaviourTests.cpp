@@ -40,7 +40,7 @@ TEST (EngineBehaviour, defaultsAreTheEnginesOwnPolicies)
     EXPECT_TRUE (behaviour.shouldCreateDefaultAudioDeviceTypes (types));
     EXPECT_TRUE (types.isEmpty());
 
-    EXPECT_FALSE (behaviour.describesWaveDevices());
+    EXPECT_FALSE (behaviour.useMultichannelAudio());
     EXPECT_FALSE (behaviour.shouldPlayMidiGuideNotes());
     EXPECT_FALSE (behaviour.shouldAddMinimumFades());
     EXPECT_FALSE (behaviour.isPluginDisabled ("VST3-Something"));

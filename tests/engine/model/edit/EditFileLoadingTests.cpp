@@ -1,0 +1,200 @@
+#include "engine/model/edit/EditFileLoading.h"
+
+#include "engine/model/edit/Edit.h"
+#include "engine/utilities/Engine.h"
+#include "engine/utilities/EngineBehaviour.h"
+#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/PropertyStorage.h"
+#include "engine/utilities/UIBehaviour.h"
+#include "tests/common/TestHelpers.h"
+#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/engine/utilities/MemoryPropertyStorage.h"
+
+#include <gtest/gtest.h>
+
+using namespace quellmark::engine;
+
+namespace
+{
+    struct RecordingUI  : public UIBehaviour
+    {
+        explicit RecordingUI (juce::StringArray& w) : warnings (w) {}
+
+        void showWarningAlert (const juce::String& title, const juce::String& message) override
+        {
+            warnings.add (title + ": " + message);
+        }
+
+        juce::StringArray& warnings;
+    };
+
+    struct EditFileLoadingTest  : public ::testing::Test
+    {
+        juce::PropertySet settings;
+        juce::StringArray warnings;
+        juce::File folder = quellmark::testing::createTemporaryFolder ("edit-loading");
+        Engine engine { std::make_unique<quellmark::testing::MemoryPropertyStorage> (settings, folder),
+                        std::make_unique<RecordingUI> (warnings),
+                        std::make_unique<quellmark::testing::EditTestEngine::NoDevicesBehaviour>() };
+
+        const ProjectItemID id { 0x12, 0x345 };
+
+        static juce::ValueTree makeEditTree()
+        {
+            juce::ValueTree edit (IDs::EDIT);
+            edit.setProperty (IDs::projectID, "5/6", nullptr);
+            juce::ValueTree track (IDs::TRACK);
+            track.setProperty (IDs::name, "Drums", nullptr);
+            track.setProperty (IDs::id, 1002, nullptr);
+            edit.addChild (track, -1, nullptr);
+            return edit;
+        }
+
+        juce::File writeXml (const juce::String& name, const juce::ValueTree& tree)
+        {
+            auto file = folder.getChildFile (name);
+            EXPECT_TRUE (file.replaceWithText (tree.toXmlString()));
+            return file;
+        }
+
+        juce::File writeBinary (const juce::String& name, const juce::ValueTree& tree)
+        {
+            auto file = folder.getChildFile (name);
+            juce::MemoryOutputStream out;
+            tree.writeToStream (out);
+            EXPECT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+            return file;
+        }
+
+        juce::File writeBytes (const juce::String& name, const juce::MemoryBlock& data)
+        {
+            auto file = folder.getChildFile (name);
+            EXPECT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+            return file;
+        }
+    };
+
+    bool isNewEditTree (const juce::ValueTree& tree, Engine& engine)
+    {
+        return tree.hasType (IDs::EDIT) && tree.getNumChildren() == 0
+                && tree[IDs::appVersion].toString() == engine.getPropertyStorage().getApplicationVersion();
+    }
+}
+
+TEST_F (EditFileLoadingTest, NothingToReadGivesANewEdit)
+{
+    folder.getChildFile ("empty.quellmarkedit").create();
+
+    const juce::File sources[] = { {}, folder.getChildFile ("missing.quellmarkedit"),
+                                   folder.getChildFile ("empty.quellmarkedit"), folder };
+
+    for (auto& file : sources)
+    {
+        auto tree = loadEditFromFile (engine, file, id);
+        EXPECT_TRUE (isNewEditTree (tree, engine)) << file.getFullPathName();
+        EXPECT_EQ (tree[IDs::projectID].toString(), "12/345");
+    }
+
+    auto state = createEmptyEditState (engine);
+    EXPECT_TRUE (isNewEditTree (state, engine));
+
+    const auto newID = ProjectItemID::fromString (state[IDs::projectID].toString());
+    EXPECT_EQ (newID.getProjectID(), 0);
+    EXPECT_TRUE (juce::isPositiveAndBelow (newID.getItemID(), 0x3ffffff));
+}
+
+TEST_F (EditFileLoadingTest, XmlAndBinaryFormsLoadToTheSameTree)
+{
+    const auto original = makeEditTree();
+    const auto fromXml = loadEditFromFile (engine, writeXml ("a.quellmarkedit", original), id);
+    const auto fromBinary = loadEditFromFile (engine, writeBinary ("b.quellmarkedit", original), id);
+
+    ASSERT_TRUE (fromXml.hasType (IDs::EDIT));
+    EXPECT_EQ (fromXml.getChild (0)[IDs::name].toString(), "Drums");
+    EXPECT_EQ (fromXml[IDs::projectID].toString(), "12/345");
+    EXPECT_FALSE (fromXml.hasProperty (IDs::appVersion));
+    EXPECT_TRUE (fromXml.isEquivalentTo (fromBinary));
+
+    // Two ids give trees that differ only in "projectID".
+    auto other = loadEditFromFile (engine, folder.getChildFile ("a.quellmarkedit"), {});
+    EXPECT_EQ (other[IDs::projectID].toString(), "0/0");
+    other.setProperty (IDs::projectID, "12/345", nullptr);
+    EXPECT_TRUE (other.isEquivalentTo (fromXml));
+
+    // An XML root of another type is handed back as it is.
+    EXPECT_TRUE (loadEditFromFile (engine, writeXml ("track.xml", juce::ValueTree (IDs::TRACK)), id).hasType (IDs::TRACK));
+}
+
+TEST_F (EditFileLoadingTest, UnreadableFilesGiveAnInvalidTreeAndStayUntouched)
+{
+    juce::MemoryOutputStream binary;
+    makeEditTree().writeToStream (binary);
+    const auto fullBinary = binary.getMemoryBlock();
+
+    const auto xmlText = makeEditTree().toXmlString();
+
+    juce::MemoryOutputStream trackBinary;
+    juce::ValueTree (IDs::TRACK).writeToStream (trackBinary);
+
+    juce::MemoryBlock random (4096);
+    juce::Random rng (42);
+
+    for (size_t i = 0; i < random.getSize(); ++i)
+        random[i] = (char) rng.nextInt (256);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] =
+    {
+        { "one byte",          juce::MemoryBlock ("x", 1) },
+        { "plain text",        juce::MemoryBlock ("hello, this is not an edit", 26) },
+        { "truncated XML",     juce::MemoryBlock (xmlText.toRawUTF8(), (size_t) xmlText.getNumBytesAsUTF8() / 2) },
+        { "truncated binary",  juce::MemoryBlock (fullBinary.getData(), fullBinary.getSize() - 3) },
+        { "header only",       juce::MemoryBlock ("EDIT", 5) },
+        { "binary TRACK",      trackBinary.getMemoryBlock() },
+        { "random bytes",      random },
+    };
+
+    for (auto& [name, data] : cases)
+    {
+        auto file = writeBytes ("bad.quellmarkedit", data);
+        EXPECT_FALSE (loadEditFromFile (engine, file, id).isValid()) << name;
+
+        EXPECT_EQ (loadEditFromFileForRole (engine, file, Edit::roleInteractive), nullptr) << name;
+        ASSERT_EQ (warnings.size(), 1) << name;
+        EXPECT_TRUE (warnings[0].contains (file.getFullPathName())) << warnings[0];
+        warnings.clear();
+
+        juce::MemoryBlock after;
+        file.loadFileAsData (after);
+        EXPECT_EQ (after, data) << name;
+    }
+}
+
+TEST_F (EditFileLoadingTest, EditsAreBuiltForFilesAndForNothing)
+{
+    auto file = writeXml ("song.quellmarkedit", makeEditTree());
+    auto edit = loadEditFromFileForRole (engine, file, Edit::roleRendering);
+
+    ASSERT_NE (edit, nullptr);
+    EXPECT_TRUE (warnings.isEmpty());
+    EXPECT_EQ (edit->getRole(), Edit::roleRendering);
+    EXPECT_EQ (edit->getEditFile(), file);
+    EXPECT_EQ (edit->getProjectItemID().getProjectID(), 0);
+    EXPECT_TRUE (edit->getProjectItemID().isValid());
+    EXPECT_FALSE (edit->isLoading());
+    EXPECT_EQ (edit->state.getChildWithName (IDs::TRACK)[IDs::name].toString(), "Drums");
+    edit.reset();
+
+    const auto newFile = folder.getChildFile ("new.quellmarkedit");
+    auto empty = createEmptyEdit (engine, newFile);
+    ASSERT_NE (empty, nullptr);
+    EXPECT_EQ (empty->getRole(), Edit::roleInteractive);
+    EXPECT_EQ (empty->getEditFile(), newFile);
+    EXPECT_FALSE (newFile.exists());
+    EXPECT_EQ (empty->getProjectItemID().getProjectID(), 0);
+    EXPECT_EQ (empty->state[IDs::appVersion].toString(), engine.getPropertyStorage().getApplicationVersion());
+
+    // Opening nothing at all gives a new edit with no file.
+    auto unnamed = loadEditFromFileForRole (engine, {}, Edit::roleInteractive);
+    ASSERT_NE (unnamed, nullptr);
+    EXPECT_EQ (unnamed->getEditFile(), juce::File());
+}
