@@ -24,7 +24,7 @@ namespace quellmark::engine
         }
 
         /** The clip's quantisation applied to a beat of the edit, to the nearest grid point. */
-        BeatPosition quantise (BeatPosition b) const    { return clip.getQuantisation().roundBeat (b, 0.5); }
+        BeatPosition quantise (BeatPosition b) const    { return clip.getQuantisation().roundBeatToGrid (b, 0.5); }
 
         TimePosition timeOf (BeatPosition b) const      { return tempo.toTime (b); }
         BeatPosition beatOf (TimePosition t) const      { return tempo.toBeats (t); }

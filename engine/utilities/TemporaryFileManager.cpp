@@ -1,4 +1,7 @@
 #include "engine/utilities/TemporaryFileManager.h"
+#include "engine/model/clips/Clip.h"
+#include "engine/model/edit/Edit.h"
+#include "engine/model/tracks/Track.h"
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/PropertyStorage.h"
 
@@ -187,5 +190,84 @@ namespace quellmark::engine
         for (auto& folder : findEditFolders())
             if (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
                 folder.deleteFile();
+    }
+
+    //==============================================================================
+    juce::String TemporaryFileManager::getFreezeFilePrefix (const Edit& edit)
+    {
+        return juce::String (freezeFilePrefix) + edit.getProjectItemID().toStringSuitableForFilename() + "_";
+    }
+
+    juce::String TemporaryFileManager::getDeviceIDFromFreezeFile (const Edit& edit, const juce::File& f)
+    {
+        const auto name = f.getFileName();
+        const auto prefix = getFreezeFilePrefix (edit);
+        const auto rest = name.startsWith (prefix) ? name.substring (prefix.length()) : name;
+        return rest.upToFirstOccurrenceOf (".", false, false);
+    }
+
+    juce::Array<juce::File> TemporaryFileManager::getFreezeFilesForEdit (const Edit& edit)
+    {
+        return edit.getTempDirectory (false).findChildFiles (juce::File::findFiles, false, getFreezeFilePrefix (edit) + "*");
+    }
+
+    AudioFile TemporaryFileManager::getFileForCachedRender (const Edit& edit, const juce::String& prefix, juce::uint64 hash)
+    {
+        return AudioFile (edit.engine, edit.getTempDirectory (true).getChildFile (prefix + juce::String::toHexString (hash) + ".wav"));
+    }
+
+    AudioFile TemporaryFileManager::getFileForClipRender (const Clip& clip, const juce::String& prefix, juce::uint64 hash)
+    {
+        const auto name = prefix + "0_" + clip.itemID.toString() + "_" + juce::String::toHexString (hash) + ".wav";
+        return AudioFile (clip.edit.engine, clip.edit.getTempDirectory (true).getChildFile (name));
+    }
+
+    AudioFile TemporaryFileManager::getCompFile (const Clip& clip, juce::uint64 hash)
+    {
+        return getFileForClipRender (clip, compFilePrefix, hash);
+    }
+
+    AudioFile TemporaryFileManager::getProxyFile (const Edit& edit, juce::uint64 hash)
+    {
+        return getFileForCachedRender (edit, proxyFilePrefix, hash);
+    }
+
+    juce::File getFreezeFileForTrack (const Track& track)
+    {
+        return track.edit.getTempDirectory (true)
+                 .getChildFile (juce::String (TemporaryFileManager::trackFreezeFilePrefix) + "0_" + track.itemID.toString() + ".freeze");
+    }
+
+    void TemporaryFileManager::purgeOrphanFreezeAndProxyFiles (Edit& edit)
+    {
+        // The item number of "kind_0_123_..." names: the parts after the first "_",
+        // the first two run together and read as a decimal number.
+        const auto getItemNumber = [] (const juce::String& name)
+        {
+            if (! name.containsChar ('_'))
+                return (juce::int64) 0;
+
+            auto parts = juce::StringArray::fromTokens (name.fromFirstOccurrenceOf ("_", false, false), "_", {});
+            const auto text = parts.size() > 1 ? parts[0] + parts[1] : parts[0];
+            return text.initialSectionContainingOnly ("0123456789").getLargeIntValue();
+        };
+
+        juce::Array<juce::File> toDelete;
+
+        for (auto& f : edit.getTempDirectory (false).findChildFiles (juce::File::findFiles, false))
+        {
+            const auto name = f.getFileName();
+
+            if (getItemNumber (name) == 0)
+                continue;
+
+            // A clip render or comp whose clip has gone is no use to anyone. Files the
+            // edit might still use (track freezes, proxies, renders) stay.
+            if (name.startsWith (clipFilePrefix) || name.startsWith (compFilePrefix))
+                if (edit.findClipForID (EditItemID::fromRawID ((juce::uint64) getItemNumber (name))) == nullptr)
+                    toDelete.add (f);
+        }
+
+        AudioFile::deleteFiles (edit.engine, toDelete);
     }
 }

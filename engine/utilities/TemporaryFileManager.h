@@ -1,10 +1,15 @@
 #pragma once
 
+#include "engine/audio_files/AudioFile.h"
+
 #include <juce_core/juce_core.h>
 
 namespace quellmark::engine
 {
     class Engine;
+    class Edit;
+    class Clip;
+    class Track;
 
     /** Owns the engine's temporary folder: chooses it (a default below the settings
         store's cache folder, or a folder the user picked), names the files kept there
@@ -30,6 +35,38 @@ namespace quellmark::engine
 
         /** A file in the folder that does not exist yet: the prefix, a random number and the extension. */
         juce::File getUniqueTempFile (const juce::String& prefix, const juce::String& extension) const;
+
+        //==============================================================================
+        // The files an edit keeps in its own folder (Edit::getTempDirectory). Hashes are
+        // written in lower-case hexadecimal, item ids in decimal.
+
+        /** "freeze_" + the edit's project item id + "_": the start of the names of the
+            edit's freeze files, one per output device. */
+        static juce::String getFreezeFilePrefix (const Edit&);
+
+        /** The output device id in a freeze file's name: what follows the edit's prefix
+            (the whole name when it is missing) up to the first ".". */
+        static juce::String getDeviceIDFromFreezeFile (const Edit&, const juce::File&);
+
+        /** The edit's freeze files for output devices (not searched below its folder). */
+        static juce::Array<juce::File> getFreezeFilesForEdit (const Edit&);
+
+        /** prefix + hash + ".wav" in the edit's folder, which is created when missing. */
+        static AudioFile getFileForCachedRender (const Edit&, const juce::String& prefix, juce::uint64 hash);
+
+        /** prefix + "0_" + the clip's id + "_" + hash + ".wav" in the folder of the clip's
+            edit, which is created when missing. */
+        static AudioFile getFileForClipRender (const Clip&, const juce::String& prefix, juce::uint64 hash);
+
+        /** The clip's comp render: getFileForClipRender with "comp_". */
+        static AudioFile getCompFile (const Clip&, juce::uint64 hash);
+
+        /** A proxy or clip-effect render of the edit: getFileForCachedRender with "proxy_". */
+        static AudioFile getProxyFile (const Edit&, juce::uint64 hash);
+
+        /** Deletes the files of the edit's folder that no clip or track of the edit needs
+            any more. Files it cannot tell about stay. */
+        static void purgeOrphanFreezeAndProxyFiles (Edit&);
 
         /** Deletes files that are no longer needed; runs when the engine is destroyed. */
         void cleanUp();
@@ -59,4 +96,8 @@ namespace quellmark::engine
 
         JUCE_DECLARE_NON_COPYABLE (TemporaryFileManager)
     };
+
+    /** The track's freeze file, "trackFreeze_0_" + its id + ".freeze", in the folder of
+        its edit, which is created when missing. */
+    juce::File getFreezeFileForTrack (const Track&);
 }

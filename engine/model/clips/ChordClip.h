@@ -2,16 +2,23 @@
 
 #include "engine/model/clips/Clip.h"
 
+#include <juce_events/juce_events.h>
+
 #include <memory>
 
 namespace quellmark::engine
 {
-    /** A clip on the chord track that the clips following chords read. */
-    class ChordClip  : public Clip
+    /** A clip on the chord track that the clips following chords read. Any change
+        to it tells every clip of the edit that tempo or pitch may have changed. */
+    class ChordClip  : public Clip,
+                       private juce::AsyncUpdater
     {
     public:
         ChordClip (const juce::ValueTree&, EditItemID, ClipOwner&);
         ~ChordClip() override;
+
+        void initialise() override;
+        void tempoOrPitchChanged() override;
 
         bool isMidi() const override                    { return false; }
         bool canBeAddedTo (ClipOwner&) override;
@@ -27,8 +34,13 @@ namespace quellmark::engine
         std::unique_ptr<PatternGenerator> patternGenerator;   // lives while the state has a PATTERNGENERATOR child
 
         void createPatternGenerator (const juce::ValueTree&);
+        void chordsChanged();
+
+        void handleAsyncUpdate() override;
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
         void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
         void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+        void valueTreeParentChanged (juce::ValueTree&) override;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordClip)
     };

@@ -225,6 +225,9 @@ namespace quellmark::engine
         bool isUpdatingLinkedClips = false;
         juce::ListenerList<Listener> listeners;
 
+        /** Tells the folder tracks above the clip's track to rebuild their collection clips. */
+        void markFoldersDirty();
+
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
         void valueTreeParentChanged (juce::ValueTree&) override;
         void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override {}
@@ -236,7 +239,6 @@ namespace quellmark::engine
         std::unique_ptr<LinkedClipsUpdater> linkedClipsUpdater;
 
         void updateParent();
-        void markFoldersDirty();
         void unfreezeTrack();
 
         JUCE_DECLARE_WEAK_REFERENCEABLE (Clip)

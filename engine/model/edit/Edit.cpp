@@ -1,4 +1,5 @@
 #include "engine/model/edit/Edit.h"
+#include "engine/model/edit/MarkerManager.h"
 
 #include "engine/control_surfaces/ExternalControllerManager.h"
 #include "engine/model/automation/AutomatableParameter.h"
@@ -33,6 +34,7 @@
 #include "engine/utilities/PropertyStorage.h"
 #include "engine/utilities/AudioUtilities.h"
 #include "engine/utilities/RunOnMessageThread.h"
+#include "engine/utilities/TemporaryFileManager.h"
 
 #include <cmath>
 #include <limits>
@@ -56,6 +58,233 @@ namespace quellmark::engine
         Edit& edit;
         juce::ValueTree state;
     };
+
+    //==============================================================================
+    static bool isOneOf (const juce::Identifier& id, std::initializer_list<juce::Identifier> ids)
+    {
+        return std::find (ids.begin(), ids.end(), id) != ids.end();
+    }
+
+    /** Hears every change of the edit's state and decides whether the playback graph
+        must be rebuilt or the cached length forgotten. It only sets flags and starts
+        timers: the work itself never happens inside the change. */
+    struct Edit::TreeWatcher  : private juce::ValueTree::Listener
+    {
+        explicit TreeWatcher (Edit& e)  : edit (e), state (e.state)       { state.addListener (this); }
+        ~TreeWatcher() override                                           { state.removeListener (this); }
+
+    private:
+        void restart()                  { edit.restartPlayback(); }
+        void forgetLength()             { edit.cachedLength.reset(); }
+
+        void clipMovedOrChanged (const juce::ValueTree& clip)
+        {
+            forgetLength();
+
+            if (isOneOf (clip.getType(), { IDs::AUDIOCLIP, IDs::MIDICLIP, IDs::STEPCLIP,
+                                           IDs::EDITCLIP, IDs::CHORDCLIP, IDs::CONTAINERCLIP }))
+                restart();
+        }
+
+        static bool isTrack (const juce::ValueTree& v)
+        {
+            return isOneOf (v.getType(), { IDs::TRACK, IDs::FOLDERTRACK, IDs::AUTOMATIONTRACK })
+                    || TrackList::isFixedTrackState (v);
+        }
+
+        void valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& p) override
+        {
+            const auto type = v.getType();
+
+            if (type == IDs::TRANSPORT)
+            {
+                // Read the tree itself: the transport's cached values may not have heard yet.
+                if (p == IDs::endToEnd && ! (bool) v[IDs::playing])
+                {
+                    if ((bool) v[IDs::endToEnd])
+                        edit.getTransport().allocatePlaybackContext (false);
+                    else
+                        edit.getTransport().releasePlaybackContext();
+                }
+            }
+            else if (isTrack (v))
+            {
+                if (isOneOf (p, { IDs::frozenIndividually, IDs::compGroup, IDs::process }))
+                {
+                    restart();
+                }
+                else if (isOneOf (p, { IDs::mute, IDs::solo, IDs::soloIsolate }))
+                {
+                    edit.updateMuteSoloStatuses();
+                    edit.markAsChanged();
+                }
+            }
+            else if (Clip::isClipState (v))
+            {
+                if (isOneOf (p, { IDs::start, IDs::length, IDs::offset }))
+                    clipMovedOrChanged (v);
+                else if (isOneOf (p, { IDs::speed, IDs::source, IDs::mpeMode, IDs::fadeInType, IDs::fadeOutType,
+                                       IDs::fadeInBehaviour, IDs::fadeOutBehaviour, IDs::fadeIn, IDs::fadeOut,
+                                       IDs::loopStart, IDs::loopLength, IDs::loopStartBeats, IDs::loopLengthBeats,
+                                       IDs::transpose, IDs::pitchChange, IDs::elastiqueMode, IDs::elastiqueOptions,
+                                       IDs::autoPitch, IDs::autoTempo, IDs::channels, IDs::isReversed,
+                                       IDs::currentTake, IDs::sequence, IDs::repeatSequence, IDs::loopedSequenceType,
+                                       IDs::grooveStrength, IDs::proxyAllowed, IDs::resamplingQuality, IDs::warpTime }))
+                    restart();
+            }
+            else if (type == IDs::TEMPO || type == IDs::TIMESIG)
+            {
+                restart();
+                forgetLength();
+            }
+            else if (type == IDs::PLUGIN)
+            {
+                const auto pluginType = v[IDs::type].toString();
+
+                if (p == IDs::enabled && edit.engine.getEngineBehaviour().disablePlaybackGraphOption (44100.0))
+                    restart();
+                else if (pluginType == "auxsend" || pluginType == "auxreturn")
+                    restartIf (isOneOf (p, { IDs::enabled, IDs::busNum }));
+                else if (pluginType == "rack")
+                    restartIf (isOneOf (p, { IDs::enabled, IDs::leftTo, IDs::rightTo, IDs::leftFrom, IDs::rightFrom }));
+                else
+                    restartIf (isOneOf (p, { IDs::outputDevice, IDs::inputDevice, IDs::manualAdjustMs,
+                                             IDs::sidechainSourceID, IDs::ignoreVca, IDs::busNum }));
+            }
+            else
+            {
+                restartIf (propertyNeedsRestart (type, p));
+            }
+        }
+
+        void restartIf (bool shouldRestart)
+        {
+            if (shouldRestart)
+                restart();
+        }
+
+        static bool propertyNeedsRestart (const juce::Identifier& type, const juce::Identifier& p)
+        {
+            if (type == IDs::COMPSECTION || type == IDs::SIDECHAINCONNECTION)
+                return true;
+
+            if (isOneOf (type, { IDs::NOTE, IDs::CONTROL, IDs::SYSEX }))
+                return p != IDs::c;
+
+            if (isOneOf (type, { IDs::PITCHBEND, IDs::PRESSURE, IDs::TIMBRE }))
+                return p == IDs::b || p == IDs::v;
+
+            if (type == IDs::CHANNEL)
+                return isOneOf (p, { IDs::pattern, IDs::channel, IDs::velocities, IDs::gates, IDs::probabilities,
+                                     IDs::note, IDs::velocity, IDs::groove, IDs::grooveStrength });
+
+            if (type == IDs::WARPMARKER)      return p == IDs::sourceTime || p == IDs::warpTime;
+            if (type == IDs::QUANTISATION)    return p == IDs::type || p == IDs::amount;
+            if (type == IDs::PATTERN)         return p == IDs::noteLength || p == IDs::numNotes;
+            if (type == IDs::SEQUENCE)        return p == IDs::channelNumber;
+            if (type == IDs::GROOVE)          return p == IDs::current;
+            if (type == IDs::TAKES)           return p == IDs::currentTake;
+            if (type == IDs::MASTERVOLUME)    return isOneOf (p, { IDs::fadeIn, IDs::fadeOut, IDs::fadeInType, IDs::fadeOutType });
+            if (type == IDs::LOOPINFO)        return isOneOf (p, { IDs::numBeats, IDs::rootNote, IDs::numerator, IDs::denominator });
+
+            return false;
+        }
+
+        void childAddedOrRemoved (const juce::ValueTree& parent, const juce::ValueTree& child)
+        {
+            const auto parentType = parent.getType();
+            const auto childType = child.getType();
+
+            if (isOneOf (childType, { IDs::NOTE, IDs::CONTROL, IDs::SYSEX, IDs::PLUGIN, IDs::RACK,
+                                      IDs::PLUGININSTANCE, IDs::CONNECTION, IDs::CHANNELS, IDs::SIDECHAINCONNECTION,
+                                      IDs::MACROPARAMETERS, IDs::MACROPARAMETER, IDs::LFO, IDs::BREAKPOINTOSCILLATOR,
+                                      IDs::STEP, IDs::ENVELOPEFOLLOWER, IDs::RANDOM, IDs::MIDITRACKER, IDs::WARPMARKER })
+                || isOneOf (parentType, { IDs::CHANNELS, IDs::MAPPEDPARAMETER, IDs::LOOPINFO, IDs::PATTERN,
+                                          IDs::TRACKCOMP, IDs::NOTE }))
+            {
+                restart();
+            }
+            else if (Clip::isClipState (child))
+            {
+                clipMovedOrChanged (child);
+            }
+            else if (TrackList::isTrackState (child) || parentType == IDs::TEMPOSEQUENCE)
+            {
+                restart();
+                forgetLength();
+            }
+        }
+
+        void valueTreeChildAdded (juce::ValueTree& p, juce::ValueTree& c) override              { childAddedOrRemoved (p, c); }
+        void valueTreeChildRemoved (juce::ValueTree& p, juce::ValueTree& c, int) override       { childAddedOrRemoved (p, c); }
+
+        Edit& edit;
+        juce::ValueTree state;
+    };
+
+    //==============================================================================
+    /** Groups everything done until 350 ms pass with no change, no mouse button held
+        and no UndoTransactionBlocker alive into one undo transaction. */
+    struct Edit::UndoTransactionTimer  : private juce::Timer,
+                                         private juce::ChangeListener
+    {
+        explicit UndoTransactionTimer (Edit& e)  : edit (e)    { edit.undoManager.addChangeListener (this); }
+
+        ~UndoTransactionTimer() override
+        {
+            edit.undoManager.removeChangeListener (this);
+            masterReference.clear();
+        }
+
+    private:
+        void changeListenerCallback (juce::ChangeBroadcaster*) override
+        {
+            // Clearing the history sends a notice too, but changes nothing in the edit.
+            if (! edit.undoManager.canUndo() && ! edit.undoManager.canRedo())
+                return;
+
+            // While the changed status is being reset (after a save) the changes are
+            // already in the file: stamping them now would leave the edit different from it.
+            if (! isResettingChangedStatus)
+                edit.markAsChanged();
+
+            startTimer (350);
+        }
+
+        void timerCallback() override
+        {
+            if (edit.undoTransactionBlockerCount > 0
+                || isMouseButtonDown())
+                return;
+
+            stopTimer();
+            edit.undoManager.beginNewTransaction ({});
+        }
+
+        static bool isMouseButtonDown()
+        {
+            const auto mods = juce::ModifierKeys::currentModifiers;
+            return mods.isLeftButtonDown() || mods.isRightButtonDown() || mods.isMiddleButtonDown();
+        }
+
+    public:
+        bool isResettingChangedStatus = false;
+
+    private:
+        Edit& edit;
+        JUCE_DECLARE_WEAK_REFERENCEABLE (UndoTransactionTimer)
+    };
+
+    Edit::UndoTransactionBlocker::UndoTransactionBlocker (Edit& e)  : edit (&e)
+    {
+        ++e.undoTransactionBlockerCount;
+    }
+
+    Edit::UndoTransactionBlocker::~UndoTransactionBlocker()
+    {
+        if (auto e = edit.get())
+            --e->undoTransactionBlockerCount;
+    }
 
     //==============================================================================
     // The fader law's positions of -3 dB and 0 dB.
@@ -186,10 +415,10 @@ namespace quellmark::engine
         pluginCache = std::make_unique<PluginCache> (*this);
         transportControl = std::make_unique<TransportControl> (*this, getOrCreateChild (IDs::TRANSPORT));
 
-        // TODO: the mirrored-plugin timer, automation record manager, marker manager,
-        // plugin change timer, frozen-track callback, parameter change handler, parameter
-        // control mappings, rack types and track comp manager join here once they exist.
-        getOrCreateChild (IDs::MARKERTRACK);
+        // TODO: the mirrored-plugin timer, automation record manager, plugin change
+        // timer, frozen-track callback, parameter change handler, parameter control
+        // mappings, rack types and track comp manager join here once they exist.
+        markerManager = std::make_unique<MarkerManager> (*this);
         masterPluginList = std::make_unique<PluginList> (*this);
 
         const auto maxUnits = juce::jlimit<juce::int64> (1, std::numeric_limits<int>::max(), 1000 * (juce::int64) options.undoLevels);
@@ -197,8 +426,7 @@ namespace quellmark::engine
 
         initialise();
 
-        // TODO: the undo-transaction timer, registered with the undo manager from the
-        // message thread, once change tracking exists.
+        runOnMessageThreadAndWait ([this] { undoTransactionTimer = std::make_unique<UndoTransactionTimer> (*this); });
 
         if (loadProgress != nullptr && ! loadProgress->cancelRequested.load())
             loadProgress->completed = true;
@@ -220,6 +448,8 @@ namespace quellmark::engine
         CRASH_TRACER
         isBeingDestroyed = true;
         changeWatcher.reset();
+        undoTransactionTimer.reset();
+        treeWatcher.reset();
 
         // TODO: close the windows of the cached plugins and of Melodyne readers, once
         // plugin windows exist.
@@ -229,8 +459,8 @@ namespace quellmark::engine
 
         stopTimer();
         transportControl->releasePlaybackContext();
-        // TODO: cancel proxy-generating jobs; delete the changed-plugin list, the input
-        // devices and the tree watcher, once they exist.
+        // TODO: cancel proxy-generating jobs; delete the changed-plugin list and the input
+        // devices, once they exist.
 
         notifyListenersOfDeletion();
 
@@ -247,6 +477,7 @@ namespace quellmark::engine
         masterPluginList->releaseObjects();
         masterPluginList.reset();
         trackList.reset();
+        markerManager.reset();
         pitchSequence.reset();
         tempoSequence.reset();
         pluginCache.reset();
@@ -265,8 +496,8 @@ namespace quellmark::engine
         if (loadProgress != nullptr)
             loadProgress->progress = 0.0f;
 
-        // TODO: create the tree watcher that tracks changes, and forget the cached
-        // temporary folder, once both exist.
+        treeWatcher = std::make_unique<TreeWatcher> (*this);
+        // TODO: forget the cached temporary folder, once it exists.
         isLoadInProgress = true;
 
         if (! state.hasProperty (IDs::creationTime))
@@ -462,11 +693,11 @@ namespace quellmark::engine
             updateTrackStatuses();
         }
 
-        ensureFixedTrack (IDs::ARRANGERTRACK, TRANS ("Arranger"), false);
-        ensureFixedTrack (IDs::TEMPOTRACK, TRANS ("Global"), false);
-        ensureFixedTrack (IDs::MARKERTRACK, TRANS ("Marker"), true);
-        ensureFixedTrack (IDs::CHORDTRACK, TRANS ("Chord"), true);
-        ensureFixedTrack (IDs::MASTERTRACK, TRANS ("Master"), true);
+        ensureArrangerTrack();
+        ensureTempoTrack();
+        ensureMarkerTrack();
+        ensureChordTrack();
+        ensureMasterTrack();
 
         removeEmptyClips();
         sortTopLevelChildren();
@@ -529,40 +760,164 @@ namespace quellmark::engine
         state.addChild (newState, 0, &undoManager);
     }
 
+    void Edit::ensureArrangerTrack()    { ensureFixedTrack (IDs::ARRANGERTRACK, TRANS ("Arranger"), false); }
+    void Edit::ensureTempoTrack()       { ensureFixedTrack (IDs::TEMPOTRACK, TRANS ("Global"), false); }
+    void Edit::ensureMarkerTrack()      { ensureFixedTrack (IDs::MARKERTRACK, TRANS ("Marker"), true); }
+    void Edit::ensureChordTrack()       { ensureFixedTrack (IDs::CHORDTRACK, TRANS ("Chord"), true); }
+    void Edit::ensureMasterTrack()      { ensureFixedTrack (IDs::MASTERTRACK, TRANS ("Master"), true); }
+
+    static int countTracks (const Edit& edit, bool audioTracksOnly)
+    {
+        int num = 0;
+
+        edit.visitAllTracksRecursive ([&] (Track& t)
+                                      {
+                                          if (! audioTracksOnly || t.isAudioTrack())
+                                              ++num;
+
+                                          return true;
+                                      });
+
+        return num;
+    }
+
     void Edit::ensureNumberOfAudioTracks (int minimumNumber)
     {
-        const auto maxTracks = engine.getEngineBehaviour().getEditLimits().maxNumTracks;
-
-        for (;;)
+        while (countTracks (*this, true) < minimumNumber)
         {
-            int numAudioTracks = 0, numTracks = 0;
+            if (transportControl->isRecording())
+                transportControl->stop (false, false);
+
             Track* lastTopLevel = nullptr;
-
-            visitAllTracksRecursive ([&] (Track& t)
-                                     {
-                                         ++numTracks;
-
-                                         if (t.isAudioTrack())
-                                             ++numAudioTracks;
-
-                                         return true;
-                                     });
-
             visitAllTracks ([&] (Track& t) { lastTopLevel = &t; return true; }, false);
 
-            // Stop at the track limit too, or this would never end.
-            if (numAudioTracks >= minimumNumber || numTracks >= maxTracks)
-                return;
+            const TrackInsertPoint insertPoint ({}, lastTopLevel != nullptr ? lastTopLevel->itemID : EditItemID());
 
-            const auto index = lastTopLevel != nullptr ? state.indexOf (lastTopLevel->state) + 1 : 0;
-            juce::ValueTree newTrack (IDs::TRACK);
-            state.addChild (newTrack, index, &undoManager);
-
-            if (auto track = findTrackForState (*this, newTrack))
-                track->pluginList.addDefaultTrackPlugins (false);
-            else
+            // A refused insert (the track limit) would leave the count where it is for ever.
+            if (insertNewAudioTrack (insertPoint, nullptr) == nullptr)
                 return;
         }
+    }
+
+    //==============================================================================
+    juce::ReferenceCountedObjectPtr<Track> Edit::insertTrack (TrackInsertPoint insertPoint, juce::ValueTree newState,
+                                                              SelectionManager* selectionManager)
+    {
+        CRASH_TRACER
+        jassert (newState.isValid() && ! newState.getParent().isValid());
+
+        if (countTracks (*this, false) >= engine.getEngineBehaviour().getEditLimits().maxNumTracks)
+            return {};
+
+        auto parent = state;
+
+        if (auto parentTrack = findTrackForID (*this, insertPoint.parentTrackID))
+            parent = parentTrack->state;
+
+        juce::ValueTree preceding;
+
+        if (insertPoint.precedingTrackID.isValid())
+            for (const auto& child : parent)
+                if (EditItemID::fromID (child) == insertPoint.precedingTrackID)
+                    preceding = child;
+
+        parent.addChild (newState, parent.indexOf (preceding) + 1, &undoManager);
+
+        juce::ReferenceCountedObjectPtr<Track> track (findTrackForState (*this, newState));
+
+        if (track != nullptr)
+        {
+            engine.getUIBehaviour().newTrackCreated (*track);
+
+            if (selectionManager != nullptr)
+            {
+                selectionManager->select (track.get(), true);
+                selectionManager->keepSelectedObjectsOnScreen();
+            }
+        }
+
+        return track;
+    }
+
+    template <typename TrackType>
+    static juce::ReferenceCountedObjectPtr<TrackType> insertNewTrackOfType (Edit& edit, const juce::Identifier& type,
+                                                                            TrackInsertPoint insertPoint, SelectionManager* sm,
+                                                                            std::function<void (Track&)> addPlugins)
+    {
+        auto track = edit.insertTrack (insertPoint, juce::ValueTree (type), sm);
+
+        if (track == nullptr)
+            return {};
+
+        if (addPlugins)
+            addPlugins (*track);
+
+        return dynamic_cast<TrackType*> (track.get());
+    }
+
+    juce::ReferenceCountedObjectPtr<AudioTrack> Edit::insertNewAudioTrack (TrackInsertPoint insertPoint, SelectionManager* sm)
+    {
+        return insertNewTrackOfType<AudioTrack> (*this, IDs::TRACK, insertPoint, sm,
+                                                 [] (Track& t) { t.pluginList.addDefaultTrackPlugins (false); });
+    }
+
+    juce::ReferenceCountedObjectPtr<FolderTrack> Edit::insertNewFolderTrack (TrackInsertPoint insertPoint, SelectionManager* sm, bool asSubmix)
+    {
+        return insertNewTrackOfType<FolderTrack> (*this, IDs::FOLDERTRACK, insertPoint, sm,
+                                                  [asSubmix] (Track& t) { t.pluginList.addDefaultTrackPlugins (! asSubmix); });
+    }
+
+    juce::ReferenceCountedObjectPtr<AutomationTrack> Edit::insertNewAutomationTrack (TrackInsertPoint insertPoint, SelectionManager* sm)
+    {
+        return insertNewTrackOfType<AutomationTrack> (*this, IDs::AUTOMATIONTRACK, insertPoint, sm, {});
+    }
+
+    void Edit::moveTrack (juce::ReferenceCountedObjectPtr<Track> track, TrackInsertPoint destination)
+    {
+        CRASH_TRACER
+
+        if (track == nullptr)
+            return;
+
+        auto newParent = state;
+
+        if (auto parentTrack = findTrackForID (*this, destination.parentTrackID))
+            newParent = parentTrack->state;
+
+        juce::ValueTree preceding;
+
+        if (auto precedingTrack = findTrackForID (*this, destination.precedingTrackID))
+            preceding = precedingTrack->state;
+
+        auto trackState = track->state;
+        auto currentParent = trackState.getParent();
+        const auto currentIndex = currentParent.indexOf (trackState);
+        const auto precedingIndex = preceding.isValid() ? newParent.indexOf (preceding) : 0;
+
+        // A track can't become its own descendant.
+        if (newParent == trackState || newParent.isAChildOf (trackState))
+            return;
+
+        if (currentParent != newParent)
+        {
+            if (currentParent.isValid())
+                currentParent.removeChild (trackState, &undoManager);
+
+            newParent.addChild (trackState, precedingIndex + 1, &undoManager);
+        }
+        else
+        {
+            const auto newIndex = precedingIndex >= currentIndex ? precedingIndex : precedingIndex + 1;
+
+            if (currentIndex < 0 || newIndex < 0)
+                return;
+
+            if (newIndex != currentIndex)
+                currentParent.moveChild (currentIndex, std::min (newIndex, currentParent.getNumChildren() - 1), &undoManager);
+        }
+
+        for (auto sm : getSelectionManagers())
+            sm->keepSelectedObjectsOnScreen();
     }
 
     void Edit::loadFinished()
@@ -678,13 +1033,81 @@ namespace quellmark::engine
 
     TimeDuration Edit::getLength() const
     {
+        if (cachedLength.has_value())
+            return *cachedLength;
+
         auto length = TimeDuration();
 
         for (auto track : getClipTracks (*this))
             for (auto clip : track->getClips())
                 length = std::max (length, clip->getPosition().getEnd().toDuration());
 
+        cachedLength = length;
         return length;
+    }
+
+    // Close boundaries count as the time itself, so that stepping never sticks.
+    static constexpr double timeOfInterestTolerance = 0.0001;
+
+    TimePosition Edit::getNextTimeOfInterest (TimePosition t) const
+    {
+        if (t < TimePosition())
+            return {};
+
+        auto result = TimePosition() + getLength();
+
+        for (auto track : getClipTracks (*this))
+        {
+            std::optional<TimePosition> next;
+
+            for (auto time : track->findAllTimesOfInterest())
+            {
+                if (time.inUnits() > t.inUnits() + timeOfInterestTolerance)
+                {
+                    next = time;
+                    break;
+                }
+            }
+
+            if (! next.has_value())
+            {
+                next = TimePosition();
+
+                for (auto clip : track->getClips())
+                    next = std::max (*next, clip->getPosition().getEnd());
+            }
+
+            if (*next > t && *next < result)
+                result = *next;
+        }
+
+        return result;
+    }
+
+    TimePosition Edit::getPreviousTimeOfInterest (TimePosition t) const
+    {
+        if (t < TimePosition())
+            return {};
+
+        auto result = TimePosition();
+
+        for (auto track : getClipTracks (*this))
+            for (auto time : track->findAllTimesOfInterest())
+                if (time.inUnits() < t.inUnits() - timeOfInterestTolerance)
+                    result = std::max (result, time);
+
+        return result;
+    }
+
+    juce::Array<SelectionManager*> Edit::getSelectionManagers() const
+    {
+        juce::Array<SelectionManager*> managers;
+
+        for (auto sm : SelectionManager::getAllSelectionManagers())
+            if (sm->getEdit() == this)
+                managers.add (sm);
+
+        return managers;
     }
 
     void Edit::updateTrackStatuses()
@@ -698,6 +1121,9 @@ namespace quellmark::engine
                                  });
 
         updateMuteSoloStatuses();
+
+        for (auto sm : getSelectionManagers())
+            sm->refreshPropertyPanel();
     }
 
     void Edit::updateMuteSoloStatuses()
@@ -845,6 +1271,97 @@ namespace quellmark::engine
         return editFileGetter ? editFileGetter() : juce::File();
     }
 
+    void Edit::setMasterFaderPosition (float position)
+    {
+        if (auto masterVolume = getMasterVolumePlugin(); masterVolume != nullptr && masterVolume->volParam != nullptr)
+            masterVolume->volParam->setParameter (position, juce::sendNotificationSync);
+    }
+
+    void Edit::setMasterPanPosition (float pan)
+    {
+        if (auto masterVolume = getMasterVolumePlugin(); masterVolume != nullptr && masterVolume->panParam != nullptr)
+            masterVolume->panParam->setParameter (pan, juce::sendNotificationSync);
+    }
+
+    void Edit::setPluginsDisabledForLowLatency (const juce::Array<EditItemID>& ids)
+    {
+        for (auto plugin : getAllPlugins (*this, false))
+        {
+            if (ids.contains (plugin->itemID))
+                plugin->setEnabled (false);
+            else if (lowLatencyDisabledPlugins.contains (plugin->itemID))
+                plugin->setEnabled (true);
+        }
+
+        lowLatencyDisabledPlugins = ids;
+    }
+
+    juce::String Edit::getAuxBusName (int bus) const
+    {
+        return auxBusNamesState.getChildWithProperty (IDs::bus, bus)[IDs::name].toString();
+    }
+
+    void Edit::setAuxBusName (int bus, const juce::String& name)
+    {
+        constexpr int maxLength = 20;
+        const auto newName = name.substring (0, maxLength);
+
+        if (newName == getAuxBusName (bus))
+            return;
+
+        auto busState = auxBusNamesState.getChildWithProperty (IDs::bus, bus);
+
+        if (newName.isEmpty())
+        {
+            auxBusNamesState.removeChild (busState, nullptr);
+            return;
+        }
+
+        if (! busState.isValid())
+        {
+            busState = juce::ValueTree (IDs::NAME);
+            busState.setProperty (IDs::bus, bus, nullptr);
+            auxBusNamesState.appendChild (busState, nullptr);
+        }
+
+        busState.setProperty (IDs::name, newName, nullptr);
+    }
+
+    int Edit::getCountInBeats() const
+    {
+        const auto firstTimeSig = tempoSequence != nullptr ? tempoSequence->getTimeSig (0) : nullptr;
+        const int beatsPerBar = firstTimeSig != nullptr ? firstTimeSig->numerator.get() : 4;
+
+        switch (static_cast<int> (engine.getPropertyStorage().getSetting (SettingID::countInMode, 0)))
+        {
+            case 1:     return beatsPerBar;
+            case 2:     return beatsPerBar * 2;
+            case 3:     return 2;
+            case 4:     return 1;
+            default:    return 0;
+        }
+    }
+
+    void Edit::initialiseAllPlugins()
+    {
+        CRASH_TRACER
+
+        for (auto plugin : getAllPlugins (*this, true))
+            plugin->initialiseFully();
+    }
+
+    juce::File Edit::getTempDirectory (bool createIfNeeded) const
+    {
+        auto folder = engine.getTemporaryFileManager().getTempDirectory()
+                        .getChildFile (juce::String (TemporaryFileManager::editFolderPrefix)
+                                         + getProjectItemID().toStringSuitableForFilename());
+
+        if (createIfNeeded && ! folder.isDirectory())
+            folder.createDirectory();
+
+        return folder;
+    }
+
     juce::File Edit::resolvePath (const juce::String& path) const
     {
         return sourcePathResolver ? sourcePathResolver (path) : juce::File();
@@ -910,9 +1427,6 @@ namespace quellmark::engine
 
     void Edit::restartPlayback()
     {
-        if (hasRole (roleNoLivePlayback))
-            return;
-
         shouldRestartPlayback = true;
 
         if (! isTimerRunning())
@@ -921,16 +1435,49 @@ namespace quellmark::engine
 
     void Edit::timerCallback()
     {
-        stopTimer();
-
         if (! isFullyConstructed)
-        {
-            startTimer (1);
             return;
+
+        // An edit that never plays live keeps the request: it has no graph to rebuild.
+        // Rebuilding the graph itself belongs to the playback context, which edits don't have yet.
+        if (shouldRestartPlayback && ! hasRole (roleNoLivePlayback))
+            shouldRestartPlayback = false;
+
+        stopTimer();
+    }
+
+    //==============================================================================
+    void Edit::markAsChanged()
+    {
+        lastSignificantChange = juce::String::toHexString (juce::Time::currentTimeMillis());
+        changedSinceSaved = true;
+    }
+
+    void Edit::resetChangedStatus()
+    {
+        // Let the undo-transaction timer hear about the last actions now, so that
+        // their notice doesn't raise the flag again after it is cleared.
+        if (undoTransactionTimer != nullptr)
+        {
+            const juce::ScopedValueSetter<bool> resetting (undoTransactionTimer->isResettingChangedStatus, true);
+            undoManager.dispatchPendingMessages();
         }
 
-        // Rebuilding the graph belongs to the playback context, which edits don't have yet.
-        shouldRestartPlayback = false;
+        changedSinceSaved = false;
+    }
+
+    void Edit::undoOrRedo (bool undo)
+    {
+        if (transportControl->isRecording())
+            transportControl->stop (false, false, true, false);
+
+        if (undo)
+            undoManager.undo();
+        else
+            undoManager.redo();
+
+        for (auto sm : getSelectionManagers())
+            sm->refreshPropertyPanel();
     }
 
     //==============================================================================
@@ -988,18 +1535,32 @@ namespace quellmark::engine
 
     void Edit::deleteTrack (Track* track)
     {
-        if (track == nullptr)
+        CRASH_TRACER
+
+        if (track == nullptr || ! getAllTracks (*this).contains (track))
             return;
 
+        juce::ReferenceCountedObjectPtr<Track> keepAlive (track);
+
         SelectionManager::deselectFromAllManagers (track);
+        track->setFrozen (false, Track::FreezeType::individualFreeze);
+
+        for (auto sm : getSelectionManagers())
+            sm->deselectAll();
+
+        if (auto audioTrack = dynamic_cast<AudioTrack*> (track))
+            visitAllTracksRecursive ([audioTrack] (Track& t)
+                                     {
+                                         if (auto other = dynamic_cast<AudioTrack*> (&t))
+                                             other->setTrackToGhost (audioTrack, false);
+
+                                         return true;
+                                     });
 
         auto trackState = track->state;
-        auto parent = trackState.getParent();
 
-        if (parent.isValid())
+        if (auto parent = trackState.getParent(); parent.isValid())
             parent.removeChild (trackState, &undoManager);
-
-        updateTrackStatuses();
     }
 
     void Edit::sendTempoChangeToClips() const

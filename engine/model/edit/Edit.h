@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include "engine/model/edit/EditItemID.h"
+#include "engine/model/tracks/TrackInsertPoint.h"
 #include "engine/project/ProjectItemID.h"
 #include "engine/selection/Selectable.h"
 #include "engine/utilities/Time.h"
@@ -19,6 +20,7 @@ namespace quellmark::engine
 {
     class Engine;
     class TempoSequence;
+    class MarkerManager;
     class PitchSequence;
     class TrackList;
     class Track;
@@ -27,6 +29,8 @@ namespace quellmark::engine
     class ClipTrack;
     class AudioTrack;
     class FolderTrack;
+    class AutomationTrack;
+    class SelectionManager;
     class MasterTrack;
     class TempoTrack;
     class MarkerTrack;
@@ -156,6 +160,10 @@ namespace quellmark::engine
         juce::File getEditFile() const;
         const std::function<juce::File()>& getEditFileGetter() const noexcept    { return editFileGetter; }
 
+        /** The edit's own folder inside the engine's temporary folder, named after its
+            project item id; created now when asked and missing. */
+        juce::File getTempDirectory (bool createIfNeeded) const;
+
         /** Turns a stored source path into a file (see Options::sourcePathResolver). */
         juce::File resolvePath (const juce::String&) const;
         const std::function<juce::File (const juce::String&)>& getSourcePathResolver() const noexcept  { return sourcePathResolver; }
@@ -163,6 +171,7 @@ namespace quellmark::engine
         //==============================================================================
         TempoSequence& getTempoSequence() const noexcept            { return *tempoSequence; }
         PitchSequence& getPitchSequence() const noexcept            { return *pitchSequence; }
+        MarkerManager& getMarkerManager() const noexcept            { return *markerManager; }
         TransportControl& getTransport() const noexcept             { return *transportControl; }
         PluginList& getMasterPluginList() const noexcept            { return *masterPluginList; }
         PluginCache& getPluginCache() const noexcept                { return *pluginCache; }
@@ -181,6 +190,31 @@ namespace quellmark::engine
         juce::ValueTree getControllerMappingsState() const          { return controllerMappingsState; }
         juce::ValueTree getAutomapState() const                     { return automapState; }
         juce::ValueTree getInputDevicesState() const                { return inputDevicesState; }
+
+        /** Sets the master volume (a fader position) or pan (-1 .. 1), limited to the
+            parameter's range; the parameter's listeners hear of it at once. */
+        void setMasterFaderPosition (float position);
+        void setMasterPanPosition (float pan);
+
+        /** Switches the listed plugins off for low-latency monitoring and back on those
+            that the previous call switched off and this one does not list. Plugins in
+            neither list keep their state. */
+        void setPluginsDisabledForLowLatency (const juce::Array<EditItemID>&);
+
+        /** The name given to an aux bus, or an empty text. */
+        juce::String getAuxBusName (int bus) const;
+
+        /** Names an aux bus (at most 20 characters are kept); an empty name removes the
+            bus's entry. Not undoable. */
+        void setAuxBusName (int bus, const juce::String& name);
+
+        /** The beats of count-in before recording, from the "countInMode" setting and
+            the edit's first time signature. */
+        int getCountInBeats() const;
+
+        /** Calls initialiseFully() on every plugin of the edit, master volume included;
+            the views call it once the edit has been built for them. */
+        void initialiseAllPlugins();
 
         //==============================================================================
         /** Returns an id not used anywhere in the edit. The first call counts the ids
@@ -251,9 +285,31 @@ namespace quellmark::engine
         /** Schedules updateTrackStatuses() on the message thread, unless the edit is
             loading or one is already pending. */
         void updateTrackStatusesAsync();
+        void scheduleTrackStatusUpdate()                            { updateTrackStatusesAsync(); }
 
-        /** Deselects the track and removes its state through the undo manager. */
+        /** Adds the state at the insert point through the undo manager and returns the
+            track made for it; null when the track limit is reached or no track was made.
+            The new track is selected in the selection manager, if one is given. */
+        juce::ReferenceCountedObjectPtr<Track> insertTrack (TrackInsertPoint, juce::ValueTree newState, SelectionManager*);
+        juce::ReferenceCountedObjectPtr<AudioTrack> insertNewAudioTrack (TrackInsertPoint, SelectionManager*);
+        juce::ReferenceCountedObjectPtr<FolderTrack> insertNewFolderTrack (TrackInsertPoint, SelectionManager*, bool asSubmix);
+        juce::ReferenceCountedObjectPtr<AutomationTrack> insertNewAutomationTrack (TrackInsertPoint, SelectionManager*);
+
+        /** Moves the track's state to the destination; a track never moves into itself
+            or one of its descendants. */
+        void moveTrack (juce::ReferenceCountedObjectPtr<Track>, TrackInsertPoint destination);
+
+        /** Cleans up what refers to the track, then removes its state through the undo
+            manager. A track that is not in this edit is ignored. */
         void deleteTrack (Track*);
+
+        /** Each makes its fixed track when it is missing; the marker, chord and master
+            tracks also get their default name back. */
+        void ensureArrangerTrack();
+        void ensureTempoTrack();
+        void ensureMarkerTrack();
+        void ensureChordTrack();
+        void ensureMasterTrack();
 
         //==============================================================================
         /** Calls the visitor on every track, depth first (each track before its
@@ -287,7 +343,16 @@ namespace quellmark::engine
         /** The first clip with this id on any track or in a container clip on one. */
         Clip* findClipForID (EditItemID) const;
 
-        /** The latest end of all clips on all tracks. */
+        /** The nearest clip boundary or other time of interest after (or before) the
+            time, over all clip tracks; 0 for a negative time. */
+        TimePosition getNextTimeOfInterest (TimePosition) const;
+        TimePosition getPreviousTimeOfInterest (TimePosition) const;
+
+        /** The live selection managers that work on this edit. */
+        juce::Array<SelectionManager*> getSelectionManagers() const;
+
+        /** The latest end of all clips on all tracks; cached until clips, tracks or the
+            tempo change. */
         TimeDuration getLength() const;
 
         /** Every track re-checks its default name, then mute and solo are worked out again. */
@@ -318,6 +383,29 @@ namespace quellmark::engine
         //==============================================================================
         /** Asks for the playback graph to be rebuilt soon. */
         void restartPlayback();
+
+        /** True between a restartPlayback() and the rebuild it asked for. */
+        bool isPlaybackRestartPending() const noexcept              { return shouldRestartPlayback.load(); }
+
+        //==============================================================================
+        /** Stamps the edit as significantly changed now and raises its changed flag. */
+        void markAsChanged();
+
+        /** Undoes or redoes one transaction, stopping a recording first. */
+        void undoOrRedo (bool undo);
+
+        /** While one lives, the undo manager starts no new transaction, so a
+            multi-step operation ends up as one undo step. Message thread. */
+        class UndoTransactionBlocker
+        {
+        public:
+            explicit UndoTransactionBlocker (Edit&);
+            ~UndoTransactionBlocker();
+
+        private:
+            juce::WeakReference<Edit> edit;
+            JUCE_DECLARE_NON_COPYABLE (UndoTransactionBlocker)
+        };
 
         /** Told that live MIDI for a track reached nothing that plays it; the views warn
             the user. The instance is null for MIDI from the track's own live path. */
@@ -371,9 +459,11 @@ namespace quellmark::engine
         //==============================================================================
         /** Whether the state changed since the edit was built or last saved. */
         bool hasChangedSinceSaved() const noexcept                  { return changedSinceSaved.load(); }
+        bool hasChanged() const noexcept                            { return hasChangedSinceSaved(); }
 
-        /** Clears the changed flag; a save calls it once the edit file is written. */
-        void resetChangedStatus() noexcept                          { changedSinceSaved = false; }
+        /** Delivers the undo manager's pending change notice, then clears the changed
+            flag; a save calls it once the edit file is written. */
+        void resetChangedStatus();
 
         //==============================================================================
         /** Marks a running offline render of the edit (see RenderStatusScope.h). */
@@ -390,8 +480,10 @@ namespace quellmark::engine
 
         std::unique_ptr<TempoSequence> tempoSequence;
         std::unique_ptr<PitchSequence> pitchSequence;
+        std::unique_ptr<MarkerManager> markerManager;
 
         juce::ValueTree inputDevicesState;
+        juce::Array<EditItemID> lowLatencyDisabledPlugins;
         std::atomic<ProjectItemID> projectItemID;
         juce::ValueTree auxBusNamesState, controllerMappingsState, automapState;
 
@@ -444,6 +536,15 @@ namespace quellmark::engine
 
         struct ChangeWatcher;
         std::unique_ptr<ChangeWatcher> changeWatcher;
+
+        struct TreeWatcher;
+        std::unique_ptr<TreeWatcher> treeWatcher;
+
+        struct UndoTransactionTimer;
+        std::unique_ptr<UndoTransactionTimer> undoTransactionTimer;
+        int undoTransactionBlockerCount = 0;
+
+        mutable std::optional<TimeDuration> cachedLength;
 
         //==============================================================================
         void initialise();

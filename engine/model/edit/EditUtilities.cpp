@@ -8,12 +8,16 @@
 #include "engine/model/clips/ClipOwner.h"
 #include "engine/model/clips/ContainerClip.h"
 #include "engine/model/edit/Edit.h"
+#include "engine/model/edit/EditItemIDRemapping.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/model/tracks/ClipTrack.h"
 #include "engine/model/tracks/Track.h"
 #include "engine/model/tracks/TrackItem.h"
+#include "engine/model/tracks/TrackOutput.h"
+#include "engine/plugins/internal/VCAPlugin.h"
 #include "engine/plugins/PluginList.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
+#include "engine/utilities/CrashTracer.h"
 
 namespace quellmark::engine
 {
@@ -79,6 +83,65 @@ namespace quellmark::engine
         return tracks;
     }
 
+    AudioTrack* getFirstAudioTrack (const Edit& edit)
+    {
+        return dynamic_cast<AudioTrack*> (findFirstTrack (edit, [] (Track& t) { return dynamic_cast<AudioTrack*> (&t) != nullptr; }));
+    }
+
+    TrackOutput* findTrackOutput (Track& track)
+    {
+        if (auto at = dynamic_cast<AudioTrack*> (&track))
+            return &at->getOutput();
+
+        if (! track.isFolderTrack())
+            return nullptr;
+
+        // VCA and text plugins only carry settings or notes; a folder with nothing else
+        // sends no audio of its own.
+        const auto processesAudio = [] (Plugin* p)
+        {
+            return p != nullptr && dynamic_cast<VCAPlugin*> (p) == nullptr && p->getPluginType() != "text";
+        };
+
+        const auto plugins = track.pluginList.getPlugins();
+
+        if (std::none_of (plugins.begin(), plugins.end(), processesAudio))
+            return nullptr;
+
+        for (auto sub : track.getAllSubTracks (true))
+            if (auto at = dynamic_cast<AudioTrack*> (sub))
+                return &at->getOutput();
+
+        return nullptr;
+    }
+
+    juce::BigInteger tracksToBitSet (const juce::Array<Track*>& tracks)
+    {
+        juce::BigInteger bits;
+
+        if (tracks.isEmpty() || tracks.getFirst() == nullptr)
+            return bits;
+
+        const auto allTracks = getAllTracks (tracks.getFirst()->edit);
+
+        for (auto t : tracks)
+            if (const auto index = allTracks.indexOf (t); index >= 0)
+                bits.setBit (index);
+
+        return bits;
+    }
+
+    juce::Array<Track*> bitSetToTracks (const Edit& edit, const juce::BigInteger& bits)
+    {
+        const auto allTracks = getAllTracks (edit);
+        juce::Array<Track*> tracks;
+
+        for (auto bit = bits.findNextSetBit (0); bit >= 0; bit = bits.findNextSetBit (bit + 1))
+            tracks.add (allTracks[bit]); // null past the last track
+
+        return tracks;
+    }
+
     juce::Array<ClipTrack*> getClipTracks (const Edit& edit)
     {
         juce::Array<ClipTrack*> tracks;
@@ -124,6 +187,7 @@ namespace quellmark::engine
 
     juce::Array<AutomatableEditItem*> getAllAutomatableEditItems (const Edit& edit)
     {
+        CRASH_TRACER
         juce::Array<AutomatableEditItem*> items;
         items.add (&edit.getGlobalMacros().getMacroParameterList());
 
@@ -146,8 +210,21 @@ namespace quellmark::engine
         return items;
     }
 
+    juce::Array<MacroParameterList*> getAllMacroParameterLists (const Edit& edit)
+    {
+        CRASH_TRACER
+        juce::Array<MacroParameterList*> lists;
+
+        for (auto item : getAllAutomatableEditItems (edit))
+            if (auto list = dynamic_cast<MacroParameterList*> (item))
+                lists.add (list);
+
+        return lists;
+    }
+
     Plugin::Array getAllPlugins (const Edit& edit, bool includeMasterVolume)
     {
+        CRASH_TRACER
         Plugin::Array plugins;
 
         edit.visitAllTracksRecursive ([&] (Track& t)
@@ -214,6 +291,21 @@ namespace quellmark::engine
 
                                    return false;
                                }) != nullptr;
+    }
+
+    Clip::Ptr copyClipOnSameTrack (Clip& clip)
+    {
+        auto copy = clip.state.createCopy();
+        EditItemID::remapIDs (copy, nullptr, MultipleNewIDGenerator (clip.edit));
+
+        auto track = clip.getClipTrack();
+
+        if (track == nullptr)
+            return {};
+
+        const auto newID = EditItemID::fromID (copy);
+        track->state.appendChild (copy, &clip.edit.getUndoManager());
+        return track->findClipForID (newID);
     }
 
     juce::Array<ContainerClip*> getContainerClips (Track& track)

@@ -16,6 +16,9 @@ namespace quellmark::engine
     class ContainerClip;
     class Modifier;
     class AutomatableEditItem;
+    class AudioTrack;
+    class TrackOutput;
+    class MacroParameterList;
 
     //==============================================================================
     // Questions asked of a whole edit. Each walks the track tree depth first (a
@@ -40,6 +43,20 @@ namespace quellmark::engine
     /** The tracks whose ids are listed, in track order, each once. */
     juce::Array<Track*> findTracksForIDs (const Edit&, const juce::Array<EditItemID>&);
 
+    /** The first audio track, or null. */
+    AudioTrack* getFirstAudioTrack (const Edit&);
+
+    /** An audio track's own output; for a folder track holding plugins that process
+        audio, the output of the first audio track inside it; otherwise null. */
+    TrackOutput* findTrackOutput (Track&);
+
+    /** A set of track numbers: bit n is the track at position n of the depth-first
+        order of the first track's edit. Empty when the array is empty or starts with null. */
+    juce::BigInteger tracksToBitSet (const juce::Array<Track*>&);
+
+    /** The tracks at the set bits, in ascending order; null for a bit past the last track. */
+    juce::Array<Track*> bitSetToTracks (const Edit&, const juce::BigInteger&);
+
     /** Every track that holds clips, in track order. */
     juce::Array<ClipTrack*> getClipTracks (const Edit&);
 
@@ -54,6 +71,9 @@ namespace quellmark::engine
         and last the master volume plugin. */
     juce::Array<AutomatableEditItem*> getAllAutomatableEditItems (const Edit&);
 
+    /** The macro parameter lists among getAllAutomatableEditItems(), in that order. */
+    juce::Array<MacroParameterList*> getAllMacroParameterLists (const Edit&);
+
     /** The plugins of every track (with those of their clips), then the master plugins
         not listed yet, then, when asked, the master volume plugin. */
     Plugin::Array getAllPlugins (const Edit&, bool includeMasterVolume);
@@ -65,6 +85,11 @@ namespace quellmark::engine
 
     /** Whether some track holds the clip directly or inside one of its container clips. */
     bool containsClip (const Edit&, const Clip&);
+
+    /** Puts a copy of the clip, with fresh ids throughout, at the end of the clip's
+        track (undoably) and returns it; null when the clip is not on a clip track.
+        The copy keeps the original's position until the caller moves it. */
+    juce::ReferenceCountedObjectPtr<Clip> copyClipOnSameTrack (Clip&);
 
     /** The container clips among the track's items, in item order. */
     juce::Array<ContainerClip*> getContainerClips (Track&);

@@ -2,46 +2,70 @@
 
 #include "engine/utilities/Time.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 namespace quellmark::engine
 {
-    /** How a clip snaps its MIDI events to a grid: off, or a step in beats with a
-        proportion (1 moves an event fully onto the grid, 0.5 half way). */
-    class QuantisationType
+    class Edit;
+
+    /** A quantise setting kept in a QUANTISATION tree: a grid picked from a fixed table
+        of beat fractions, how far positions move towards it, and whether note-offs are
+        quantised too.
+
+        A copy shares the tree of the object it was copied from, so a change of grid
+        through one is seen by both.
+    */
+    class QuantisationType  : private juce::ValueTree::Listener
     {
     public:
-        /** Quantising off. */
-        QuantisationType() = default;
+        /** A new, parentless QUANTISATION tree of its own (quantising off). */
+        QuantisationType();
 
-        QuantisationType (double stepInBeats, float proportionToApply)
-            : stepBeats (juce::jmax (0.0, stepInBeats)),
-              proportion (juce::jlimit (0.0f, 1.0f, proportionToApply))
-        {
-        }
+        /** Uses the given QUANTISATION tree as it is. */
+        QuantisationType (const juce::ValueTree&, juce::UndoManager*);
 
-        bool isEnabled() const noexcept             { return stepBeats > 0.0; }
-        double getStepBeats() const noexcept        { return stepBeats; }
-        float getProportion() const noexcept        { return proportion; }
+        /** Shares the other's tree; changes made through the copy are not undoable. */
+        QuantisationType (const QuantisationType&);
+        QuantisationType& operator= (const QuantisationType&);
 
-        /** The beat moved towards the grid point floor (beat / step + adjustment) * step;
-            0.5 gives the nearest grid point. */
-        BeatPosition roundBeat (BeatPosition beat, double adjustment) const noexcept
-        {
-            if (! isEnabled())
-                return beat;
+        ~QuantisationType() override;
 
-            const auto b = beat.inUnits();
-            const auto q = std::floor (b / stepBeats + adjustment) * stepBeats;
+        /** False while the grid is "(none)". */
+        bool isEnabled() const noexcept                 { return typeIndex != 0; }
 
-            if (proportion == 1.0f)
-                return BeatPosition::fromUnits (q);
+        /** The name of the chosen grid in the table, translated if asked. */
+        juce::String getTypeName (bool translated) const;
 
-            return BeatPosition::fromUnits (b + (q - b) * (double) proportion);
-        }
+        /** The names of all grids, in table order, translated if asked. */
+        static juce::StringArray getQuantiseTypeNames (bool translated);
+
+        /** The beat moved towards the grid point floor (beat / step + adjustment) * step:
+            0.5 rounds to the nearest point, 0 down, just below 1 up. An amount above 1
+            overshoots the grid point. */
+        BeatPosition roundBeatToGrid (BeatPosition, double adjustment) const;
+
+        /** As roundBeatToGrid, for a time of the edit, through its tempo sequence;
+            an amount of 1 or more snaps onto the grid point. */
+        TimePosition roundTime (TimePosition, double adjustment, Edit&) const;
+
+        /** Quantises recorded MIDI in place. The sequence's times are seconds relative
+            to the given start; note-on/off pairs must already be matched. */
+        void applyToSequence (juce::MidiMessageSequence&, Edit&, TimePosition start) const;
+
+        juce::ValueTree state;
+        juce::CachedValue<juce::String> typeName;
+        juce::CachedValue<float> amount;
+        juce::CachedValue<bool> quantiseNoteOffs;
 
     private:
-        double stepBeats = 0.0;
-        float proportion = 1.0f;
+        int typeIndex = 0;
+        double fractionOfBeat = 0.0;
+
+        void attachToState (juce::UndoManager*);
+        void updateTypeIndex();
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+        JUCE_LEAK_DETECTOR (QuantisationType)
     };
 }

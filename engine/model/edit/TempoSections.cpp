@@ -1,4 +1,5 @@
 #include "engine/model/edit/TempoSections.h"
+#include "engine/model/edit/TempoSectionCursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -367,32 +368,9 @@ namespace quellmark::engine
 
     BarBeatPosition TempoSections::toBarsAndBeats (TimePosition t) const
     {
-        const int i = indexOfSectionAt (t);
-
-        if (i < 0)
-            return {};
-
-        const auto& s = sections[(size_t) i];
-        const double d = (t.inUnits() - s.firstBarTime) * s.beatRate;
-
-        BarBeatPosition result;
-        result.numerator = s.numerator;
-        result.bars = (int) std::floor (d / s.numerator) + s.firstBarNumber;
-        result.beats = std::fmod (d, (double) s.numerator);
-
-        // The remainder takes the sign of d: wrap it into the bar found by floor().
-        if (result.beats < 0.0)
-            result.beats += s.numerator;
-
-        // A remainder a hair below zero can round up to a whole bar.
-        if (result.beats >= s.numerator)
-        {
-            result.beats -= s.numerator;
-            ++result.bars;
-        }
-
-        result.beats += 0.0; // no negative zero at a bar line before time 0
-        return result;
+        TempoSectionCursor cursor (*this);
+        cursor.seekToTime (t.inUnits());
+        return cursor.getBarsAndBeats();
     }
 
     TimePosition TempoSections::barsAndBeatsToTime (BarBeatPosition position) const

@@ -1,4 +1,5 @@
 #include "engine/model/edit/TempoSequence.h"
+#include "engine/model/edit/PitchSequence.h"
 #include "engine/model/edit/Edit.h"
 #include "engine/model/clips/Clip.h"
 #include "engine/model/clips/ClipOwner.h"
@@ -257,9 +258,13 @@ namespace quellmark::engine
         for (auto* s : getTimeSigs())
             timeSigs.push_back ({ s->startBeat.get().inUnits(), s->numerator.get(), s->denominator.get(), s->triplets.get() });
 
-        // The key points come from the edit's pitch sequence once it has one; until
-        // then the map carries the default key.
-        auto newMap = TempoSections::build (tempos, timeSigs, {},
+        // Until the pitch sequence is bound the map carries the default key.
+        std::vector<KeyPoint> keys;
+
+        for (auto* p : edit.getPitchSequence().getPitches())
+            keys.push_back ({ p->startBeat.get().inUnits(), p->pitch.get(), p->scale.get() });
+
+        auto newMap = TempoSections::build (tempos, timeSigs, keys,
                                             edit.getEngine().getEngineBehaviour().beatLengthFollowsTimeSignature());
 
         for (auto* t : getTempos())

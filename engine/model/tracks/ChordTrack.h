@@ -12,9 +12,11 @@ namespace quellmark::engine
         ~ChordTrack() override;
 
         juce::String getSelectableDescription() override        { return TRANS ("Chord Track"); }
-
         bool isChordTrack() const override                      { return true; }
         bool canContainPlugin (Plugin*) const override          { return false; }
+
+        /** A warning to show when chord clips overlap by more than a hair, else empty. */
+        juce::String getOverlapWarning() const;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordTrack)

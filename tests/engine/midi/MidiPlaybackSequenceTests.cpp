@@ -110,7 +110,10 @@ TEST_F (PlaybackSequenceTest, QuantisationMovesNoteStartsTowardsTheGrid)
     auto* note = list.addNote (60, beat (0.8), beats (1.0), 100, 0, nullptr);
     EXPECT_NEAR (note->getQuantisedStartInClip (*clip).inUnits(), 0.8, 1e-9);
 
-    clip->setQuantisation (QuantisationType (1.0, 0.5f));
+    QuantisationType halfWayToBeats;
+    halfWayToBeats.typeName = "1 beat";
+    halfWayToBeats.amount = 0.5f;
+    clip->setQuantisation (halfWayToBeats);
     EXPECT_NEAR (note->getQuantisedStartInClip (*clip).inUnits(), 0.9, 1e-9);
     EXPECT_NEAR (note->getQuantisedEndInClip (*clip).inUnits(), 1.9, 1e-9);
 

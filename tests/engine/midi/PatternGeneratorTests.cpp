@@ -469,6 +469,7 @@ TEST_F (PatternGeneratorTests, MovingOrResizingRegeneratesUntilTheNotesAreEdited
 TEST_F (PatternGeneratorTests, ClipsWithoutASequenceGetNoNotes)
 {
     auto* clip = track->insertMIDIClip ({ beatTime (0), beatTime (4) }, nullptr);
+    clip->state.removeChild (clip->state.getChildWithName (IDs::SEQUENCE), nullptr);
     auto& g = generatorFor (*clip, PatternGenerator::chords, { "CM" });
     g.generatePattern();
 

@@ -155,3 +155,113 @@ TEST_F (TemporaryFileManagerTests, CleanUpDeletesTheOldestFirstWhenThereAreTooMa
     EXPECT_FALSE (folder.getChildFile ("render_500.wav").exists());
     EXPECT_FALSE (folder.getChildFile ("render_7.wav").exists());
 }
+
+//==============================================================================
+#include "engine/model/clips/Clip.h"
+#include "engine/model/clips/ClipOwner.h"
+#include "engine/model/edit/EditUtilities.h"
+#include "engine/model/tracks/AudioTrack.h"
+#include "tests/engine/model/edit/EditTestEngine.h"
+
+namespace
+{
+    struct EditTemporaryFilesTests  : public ::testing::Test
+    {
+        EditTemporaryFilesTests()
+        {
+            juce::ValueTree state (IDs::EDIT);
+            state.appendChild (juce::ValueTree (IDs::TRACK), nullptr);
+            edit = testEngine.createEdit (state);
+            edit->setProjectItemID (ProjectItemID (0x1a, 0x2b));
+            track = getFirstAudioTrack (*edit);
+        }
+
+        Clip* addClip()
+        {
+            return insertNewClip (*track, TrackItem::Type::midi, "clip",
+                                  TimeRange (TimePosition(), TimePosition::fromUnits (1.0)));
+        }
+
+        quellmark::testing::EditTestEngine testEngine;
+        std::unique_ptr<Edit> edit;
+        AudioTrack* track = nullptr;
+    };
+}
+
+TEST_F (EditTemporaryFilesTests, FilesAreNamedAfterTheEditItsItemsAndTheHash)
+{
+    ASSERT_NE (track, nullptr);
+    auto clip = addClip();
+    ASSERT_NE (clip, nullptr);
+
+    const auto folder = edit->getTempDirectory (false);
+    EXPECT_EQ (folder, testEngine.engine.getTemporaryFileManager().getTempDirectory().getChildFile ("edit_1a_2b"));
+    EXPECT_FALSE (folder.exists());     // only made when a file in it is asked for
+
+    const auto clipID = clip->itemID.toString();
+    const auto trackID = track->itemID.toString();
+
+    const std::pair<juce::File, juce::String> cases[] = {
+        { TemporaryFileManager::getProxyFile (*edit, 0xabcull).getFile(),                            "proxy_abc.wav" },
+        { TemporaryFileManager::getProxyFile (*edit, 0xffffffffffffffffull).getFile(),               "proxy_ffffffffffffffff.wav" },
+        { TemporaryFileManager::getFileForCachedRender (*edit, "render_", 255).getFile(),            "render_ff.wav" },
+        { TemporaryFileManager::getCompFile (*clip, 0x10).getFile(),                                 "comp_0_" + clipID + "_10.wav" },
+        { TemporaryFileManager::getFileForClipRender (*clip, "clip_", 0x0f).getFile(),               "clip_0_" + clipID + "_f.wav" },
+        { getFreezeFileForTrack (*track),                                                            "trackFreeze_0_" + trackID + ".freeze" },
+    };
+
+    for (auto& [file, name] : cases)
+    {
+        EXPECT_EQ (file.getFileName(), name);
+        EXPECT_EQ (file.getParentDirectory(), folder);
+    }
+
+    EXPECT_TRUE (folder.isDirectory());
+}
+
+TEST_F (EditTemporaryFilesTests, FreezeFilesCarryTheOutputDeviceID)
+{
+    EXPECT_EQ (TemporaryFileManager::getFreezeFilePrefix (*edit), "freeze_1a_2b_");
+
+    const auto folder = edit->getTempDirectory (true);
+    folder.getChildFile ("freeze_1a_2b_out 1.freeze").replaceWithText ("x");
+    folder.getChildFile ("freeze_1a_2c_out2.freeze").replaceWithText ("x");
+    folder.getChildFile ("proxy_1.wav").replaceWithText ("x");
+
+    const auto files = TemporaryFileManager::getFreezeFilesForEdit (*edit);
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_EQ (TemporaryFileManager::getDeviceIDFromFreezeFile (*edit, files[0]), "out 1");
+    EXPECT_EQ (TemporaryFileManager::getDeviceIDFromFreezeFile (*edit, juce::File ("/x/other.dev.freeze")), "other");
+}
+
+TEST_F (EditTemporaryFilesTests, PurgeDeletesOnlyRendersOfClipsThatAreGone)
+{
+    ASSERT_NE (track, nullptr);
+    auto clip = addClip();
+    ASSERT_NE (clip, nullptr);
+
+    const auto liveComp = TemporaryFileManager::getCompFile (*clip, 1).getFile();
+    const auto folder = liveComp.getParentDirectory();
+    const auto orphanClip = folder.getChildFile ("clip_0_999999_1.wav");
+    const auto orphanComp = folder.getChildFile ("comp_0_999998_2.wav");
+
+    const juce::File kept[] = { liveComp,
+                                TemporaryFileManager::getProxyFile (*edit, 3).getFile(),
+                                folder.getChildFile ("trackFreeze_0_999997.freeze"),
+                                folder.getChildFile ("render_4.wav"),
+                                folder.getChildFile ("clip_notanumber.wav") };
+
+    for (auto& f : kept)
+        f.replaceWithText ("x");
+
+    orphanClip.replaceWithText ("x");
+    orphanComp.replaceWithText ("x");
+
+    TemporaryFileManager::purgeOrphanFreezeAndProxyFiles (*edit);
+
+    EXPECT_FALSE (orphanClip.exists());
+    EXPECT_FALSE (orphanComp.exists());
+
+    for (auto& f : kept)
+        EXPECT_TRUE (f.exists()) << f.getFileName();
+}

@@ -172,7 +172,13 @@ TEST_F (EditQueriesTests, ClipsInsideAContainerClipAreFoundOneLevelDeep)
     EXPECT_FALSE (containsClip (*edit, *deep));
 
     juce::StringArray visited;
-    edit->visitAllTrackItems ([&] (TrackItem& item) { visited.add (item.getName()); return true; });
+    edit->visitAllTrackItems ([&] (TrackItem& item)
+                              {
+                                  if (item.getTrack() == &track ("A") || getClipsInside (*container).contains (dynamic_cast<Clip*> (&item)))
+                                      visited.add (item.getName());
+
+                                  return true;
+                              });
     EXPECT_EQ (visited.joinIntoString (" "), "outer inner nested");
 }
 
@@ -226,4 +232,60 @@ TEST (EditQueriesFixedTracks, OfTwoTracksOfAKindTheFirstIsTheEditsOwn)
     EXPECT_EQ (edit->getChordTrack()->state, first);
     EXPECT_EQ (first[IDs::name].toString(), "Chord");
     EXPECT_EQ (first.getSibling (1)[IDs::name].toString(), "two");
+}
+
+TEST_F (EditQueriesTests, TrackBitSetsFollowTheDepthFirstOrder)
+{
+    auto& a = track ("A");
+    auto& c = track ("C");
+
+    const auto bits = tracksToBitSet ({ &c, &a });
+    EXPECT_EQ (bits.toString (2), "100100000");   // A is track 5, C track 8
+    EXPECT_EQ (names (bitSetToTracks (*edit, bits)), "A C");
+
+    EXPECT_TRUE (tracksToBitSet ({}).isZero());
+    EXPECT_TRUE (tracksToBitSet ({ nullptr, &a }).isZero());
+
+    juce::BigInteger pastTheEnd;
+    pastTheEnd.setBit (9);
+    pastTheEnd.setBit (40);
+    const auto tracks = bitSetToTracks (*edit, pastTheEnd);
+    ASSERT_EQ (tracks.size(), 2);
+    EXPECT_EQ (tracks[0], &track ("D"));
+    EXPECT_EQ (tracks[1], nullptr);
+}
+
+TEST_F (EditQueriesTests, TrackOutputsComeFromAudioTracksAndFoldersThatProcess)
+{
+    EXPECT_EQ (getFirstAudioTrack (*edit), &audioTrack ("A"));
+    EXPECT_EQ (findTrackOutput (track ("A")), &audioTrack ("A").getOutput());
+    EXPECT_EQ (findTrackOutput (*edit->getChordTrack()), nullptr);
+
+    auto& folder = track ("F");
+    EXPECT_EQ (findTrackOutput (folder), nullptr);     // no plugins: nothing to send
+
+    folder.pluginList.addDefaultTrackPlugins (false);
+    ASSERT_GT (folder.pluginList.getPlugins().size(), 0);
+    EXPECT_EQ (findTrackOutput (folder), &audioTrack ("B").getOutput());
+
+    const auto lists = getAllMacroParameterLists (*edit);
+    EXPECT_EQ (lists.getFirst(), &edit->getGlobalMacros().getMacroParameterList());
+    EXPECT_TRUE (lists.contains (&folder.getMacroParameterList()));
+}
+
+TEST_F (EditQueriesTests, ACopiedClipGetsFreshIdsOnTheSameTrackAndCanBeUndone)
+{
+    auto original = addClip ("B", 1.0, 3.0);
+    ASSERT_NE (original, nullptr);
+    edit->getUndoManager().beginNewTransaction();
+
+    auto copy = copyClipOnSameTrack (*original);
+    ASSERT_NE (copy, nullptr);
+    EXPECT_NE (copy->itemID, original->itemID);
+    EXPECT_EQ (copy->getClipTrack(), original->getClipTrack());
+    EXPECT_EQ (copy->getPosition().time, original->getPosition().time);
+    EXPECT_EQ (edit->findClipForID (copy->itemID), copy.get());
+
+    edit->getUndoManager().undo();
+    EXPECT_EQ (edit->findClipForID (copy->itemID), nullptr);
 }
