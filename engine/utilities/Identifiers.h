@@ -205,6 +205,7 @@ namespace quellmark::engine::IDs
     QUELLMARK_DECLARE_ID (midiVOffset)
     QUELLMARK_DECLARE_ID (midiVProp)
     QUELLMARK_DECLARE_ID (mode)
+    QUELLMARK_DECLARE_ID (modifiedBy)
     QUELLMARK_DECLARE_ID (mpeMode)
     QUELLMARK_DECLARE_ID (mute)
     QUELLMARK_DECLARE_ID (name)

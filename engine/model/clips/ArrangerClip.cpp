@@ -3,6 +3,7 @@
 #include "engine/model/clips/ClipOwner.h"
 #include "engine/model/edit/Edit.h"
 #include "engine/model/tracks/Track.h"
+#include "engine/selection/SelectionManager.h"
 #include "engine/utilities/Identifiers.h"
 
 namespace quellmark::engine
@@ -31,5 +32,16 @@ namespace quellmark::engine
     juce::String ArrangerClip::getSelectableDescription()
     {
         return TRANS ("Arranger Clip") + " - \"" + getName() + "\"";
+    }
+
+    void ArrangerClip::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+    {
+        if (tree == state && property == IDs::sync)
+        {
+            SelectionManager::refreshAllPropertyPanels();
+            changed();
+        }
+
+        Clip::valueTreePropertyChanged (tree, property);
     }
 }

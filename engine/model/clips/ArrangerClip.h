@@ -17,6 +17,9 @@ namespace quellmark::engine
         juce::Colour getDefaultColour() const override;
         juce::String getSelectableDescription() override;
 
+    protected:
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArrangerClip)
     };

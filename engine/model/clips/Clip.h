@@ -80,6 +80,10 @@ namespace quellmark::engine
         virtual void sourceMediaChanged();
         virtual void tempoOrPitchChanged() {}
 
+        /** The tempo, key or chords of the edit changed; clips whose content follows
+            them update it. Does nothing by default. */
+        virtual void musicalContextChanged() {}
+
         virtual bool isMidi() const = 0;
         virtual bool canBeAddedTo (ClipOwner&) = 0;
         virtual bool canSearchForMissingSource() const          { return false; }

@@ -4,10 +4,12 @@
 #include "engine/control_surfaces/ExternalControllerManager.h"
 #include "engine/model/automation/AutomatableParameter.h"
 #include "engine/model/automation/MacroParameter.h"
+#include "engine/model/automation/ModifierTimer.h"
 #include "engine/model/edit/ActiveEditList.h"
 #include "engine/model/edit/EditUtilities.h"
 #include "engine/model/edit/PitchSequence.h"
 #include "engine/model/edit/TempoSequence.h"
+#include "engine/model/edit/TimecodeDisplayFormat.h"
 #include "engine/model/clips/Clip.h"
 #include "engine/model/clips/ContainerClip.h"
 #include "engine/model/tracks/ClipTrack.h"
@@ -22,6 +24,7 @@
 #include "engine/model/tracks/Track.h"
 #include "engine/model/tracks/TrackItem.h"
 #include "engine/model/tracks/TrackList.h"
+#include "engine/model/tracks/TrackOutput.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/PluginCache.h"
 #include "engine/plugins/PluginList.h"
@@ -426,7 +429,11 @@ namespace quellmark::engine
 
         initialise();
 
-        runOnMessageThreadAndWait ([this] { undoTransactionTimer = std::make_unique<UndoTransactionTimer> (*this); });
+        runOnMessageThreadAndWait ([this]
+        {
+            undoTransactionTimer = std::make_unique<UndoTransactionTimer> (*this);
+            mirroredPluginUpdateTimer = std::make_unique<MirroredPluginUpdateTimer> (*this);
+        });
 
         if (loadProgress != nullptr && ! loadProgress->cancelRequested.load())
             loadProgress->completed = true;
@@ -449,6 +456,7 @@ namespace quellmark::engine
         isBeingDestroyed = true;
         changeWatcher.reset();
         undoTransactionTimer.reset();
+        mirroredPluginUpdateTimer.reset();
         treeWatcher.reset();
 
         // TODO: close the windows of the cached plugins and of Melodyne readers, once
@@ -1348,6 +1356,128 @@ namespace quellmark::engine
 
         for (auto plugin : getAllPlugins (*this, true))
             plugin->initialiseFully();
+    }
+
+    void Edit::flushState()
+    {
+        CRASH_TRACER
+        {
+            // Stamping who saved it with which version is not a change of the user's:
+            // an edit that was unchanged stays so and is not written again for it.
+            const bool wasChanged = changedSinceSaved.load();
+            auto& storage = engine.getPropertyStorage();
+            state.setProperty (IDs::appVersion, storage.getApplicationVersion(), nullptr);
+            state.setProperty (IDs::modifiedBy, storage.getUserName(), nullptr);
+            state.setProperty (IDs::projectID, getProjectItemID().toString(), nullptr);
+            changedSinceSaved = wasChanged;
+        }
+
+        for (auto plugin : getAllPlugins (*this, true))
+            plugin->flushPluginStateToValueTree();
+
+        visitAllTracksRecursive ([] (Track& t)
+                                 {
+                                     if (auto at = dynamic_cast<AudioTrack*> (&t))
+                                     {
+                                         at->flushStateToValueTree();
+
+                                         // The destination is stored by track number, which may
+                                         // have moved since it was chosen.
+                                         auto& output = at->getOutput();
+
+                                         if (auto destination = output.getDestinationTrack())
+                                             output.setOutputToTrack (destination);
+                                     }
+
+                                     return true;
+                                 });
+    }
+
+    //==============================================================================
+    void Edit::registerModifierTimer (ModifierTimer& timer)
+    {
+        const juce::ScopedLock sl (modifierTimerLock);
+        modifierTimers.add (&timer);
+    }
+
+    void Edit::unregisterModifierTimer (ModifierTimer& timer)
+    {
+        const juce::ScopedLock sl (modifierTimerLock);
+        modifierTimers.removeFirstMatchingValue (&timer);
+    }
+
+    void Edit::advanceModifierTimers (TimePosition editTime, int numSamples)
+    {
+        // The audio thread must never wait for the message thread: when the list is
+        // being changed, the clocks simply skip this block.
+        const juce::ScopedTryLock sl (modifierTimerLock);
+
+        if (! sl.isLocked())
+            return;
+
+        for (auto timer : modifierTimers)
+            timer->onBlockStart (toSeconds (editTime), numSamples);
+    }
+
+    //==============================================================================
+    struct Edit::MirroredPluginUpdateTimer  : public juce::Timer
+    {
+        explicit MirroredPluginUpdateTimer (Edit& e) : edit (e) {}
+
+        void timerCallback() override
+        {
+            stopTimer();
+            const auto changed = std::exchange (plugins, {});
+
+            for (auto& ref : changed)
+                if (auto plugin = dynamic_cast<Plugin*> (ref.get()))
+                    edit.sendMirrorUpdateToAllPlugins (*plugin);
+        }
+
+        Edit& edit;
+        juce::Array<juce::WeakReference<Selectable>> plugins;
+    };
+
+    void Edit::sendMirrorUpdateToAllPlugins (Plugin& changedPlugin) const
+    {
+        CRASH_TRACER
+
+        visitAllTracksRecursive ([&changedPlugin] (Track& t)
+                                 {
+                                     t.sendMirrorUpdateToAllPlugins (changedPlugin);
+                                     return true;
+                                 });
+
+        for (auto p : masterPluginList->getPlugins())
+            p->updateFromMirroredPlugin (changedPlugin);
+    }
+
+    void Edit::queueMirrorUpdate (Plugin& plugin)
+    {
+        if (mirroredPluginUpdateTimer == nullptr)
+            return;
+
+        auto& list = mirroredPluginUpdateTimer->plugins;
+
+        if (! list.contains (&plugin))
+            list.add (&plugin);
+
+        mirroredPluginUpdateTimer->startTimer (500);
+    }
+
+    void Edit::notifyClipsOfMusicalChange()
+    {
+        for (auto track : getClipTracks (*this))
+            for (auto clip : track->getClips())
+                clip->musicalContextChanged();
+    }
+
+    void Edit::changeTimecodeFormat (TimecodeDisplayFormat format)
+    {
+        timecodeFormat = juce::VariantConverter<TimecodeDisplayFormat>::toVar (format).toString();
+
+        for (auto sm : getSelectionManagers())
+            sm->refreshPropertyPanel();
     }
 
     juce::File Edit::getTempDirectory (bool createIfNeeded) const

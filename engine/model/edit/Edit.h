@@ -43,6 +43,9 @@ namespace quellmark::engine
     class TransportControl;
     class MacroParameterElement;
     class InputDeviceInstance;
+    class ModifierTimer;
+    class Plugin;
+    struct TimecodeDisplayFormat;
 
     //==============================================================================
     /**
@@ -215,6 +218,38 @@ namespace quellmark::engine
         /** Calls initialiseFully() on every plugin of the edit, master volume included;
             the views call it once the edit has been built for them. */
         void initialiseAllPlugins();
+
+        /** Brings the live objects' state into the tree before it is written: stamps the
+            application version, user and project, and has every plugin and every audio
+            track's clips store their state. */
+        void flushState();
+
+        //==============================================================================
+        /** Modifier clocks: registered and unregistered on the message thread, advanced
+            once per processed block on the audio or a render thread. A clock is never
+            removed while it is being advanced. */
+        void registerModifierTimer (ModifierTimer&);
+        void unregisterModifierTimer (ModifierTimer&);
+
+        /** Advances every registered clock, in registration order. Never waits: while
+            the message thread is changing the list, this block's advance is skipped. */
+        void advanceModifierTimers (TimePosition editTime, int numSamples);
+
+        //==============================================================================
+        /** Tells every clip of every clip track that the tempo, key or chords changed. */
+        void notifyClipsOfMusicalChange();
+
+        /** Sets the format the edit's times are shown in (not undoable); the property
+            panels showing this edit redraw. */
+        void changeTimecodeFormat (TimecodeDisplayFormat);
+
+        /** Asks every plugin of the tracks, their clips and the master list (not the
+            master volume) to follow the changed plugin. */
+        void sendMirrorUpdateToAllPlugins (Plugin& changedPlugin) const;
+
+        /** Sends the plugin's change to its mirrors 500 ms after its last change, so a
+            burst of changes reaches them once. */
+        void queueMirrorUpdate (Plugin&);
 
         //==============================================================================
         /** Returns an id not used anywhere in the edit. The first call counts the ids
@@ -545,6 +580,12 @@ namespace quellmark::engine
         int undoTransactionBlockerCount = 0;
 
         mutable std::optional<TimeDuration> cachedLength;
+
+        struct MirroredPluginUpdateTimer;
+        std::unique_ptr<MirroredPluginUpdateTimer> mirroredPluginUpdateTimer;
+
+        juce::CriticalSection modifierTimerLock;
+        juce::Array<ModifierTimer*> modifierTimers;
 
         //==============================================================================
         void initialise();

@@ -140,14 +140,13 @@ namespace quellmark::engine
         if (! file.hasWriteAccess() || file.isDirectory())
             return false;
 
+        edit.flushState();
+
         if (writeQuickBinaryVersion)
         {
             queueWrite (file);
             return false;
         }
-
-        // TODO: Edit::flushState() brings the live objects' state into the tree here
-        // once it exists; until then the tree is written as it stands.
 
         if (sharedData->snapshot != nullptr)
             sharedData->snapshot->setState (state, edit.getLength());

@@ -6,6 +6,7 @@
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/Clip.h"
 #include "engine/model/clips/ClipOwner.h"
+#include "engine/model/clips/CollectionClip.h"
 #include "engine/model/clips/ContainerClip.h"
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/EditItemIDRemapping.h"
@@ -18,6 +19,8 @@
 #include "engine/plugins/PluginList.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/utilities/CrashTracer.h"
+
+#include <optional>
 
 namespace quellmark::engine
 {
@@ -257,6 +260,33 @@ namespace quellmark::engine
         return plugins;
     }
 
+    juce::Array<MacroParameterElement*> getAllMacroParameterElements (const Edit& edit)
+    {
+        juce::Array<MacroParameterElement*> elements;
+        elements.add (&edit.getGlobalMacros());
+
+        edit.visitAllTracksRecursive ([&] (Track& t) { elements.add (&t); return true; });
+
+        for (auto plugin : getAllPlugins (edit, false))
+            elements.add (plugin);
+
+        return elements;
+    }
+
+    juce::Array<AutomatableParameter::ModifierSource*> getAllModifierSources (const Edit& edit)
+    {
+        juce::Array<AutomatableParameter::ModifierSource*> sources;
+
+        for (auto modifier : getAllModifiers (edit))
+            sources.add (modifier);
+
+        for (auto element : getAllMacroParameterElements (edit))
+            for (auto macro : element->getMacroParameters())
+                sources.add (macro);
+
+        return sources;
+    }
+
     //==============================================================================
     Clip* findClipForState (const Edit& edit, const juce::ValueTree& v)
     {
@@ -325,6 +355,68 @@ namespace quellmark::engine
             return owner->getClips();
 
         return {};
+    }
+
+    //==============================================================================
+    TimeRange getTimeRangeOfSelectedItems (const SelectableList& selection)
+    {
+        std::optional<TimeRange> range;
+
+        for (auto s : selection)
+        {
+            if (auto item = dynamic_cast<TrackItem*> (s))
+            {
+                const auto time = item->getPosition().time;
+                range = range.has_value() ? TimeRange (std::min (range->getStart(), time.getStart()),
+                                                       std::max (range->getEnd(), time.getEnd()))
+                                          : time;
+            }
+        }
+
+        return range.value_or (TimeRange());
+    }
+
+    SelectableList getClipsOfSelectionIncludingCollections (const SelectableList& selection)
+    {
+        SelectableList clips;
+
+        const auto addOnce = [&clips] (Clip* c)
+        {
+            if (c != nullptr && ! clips.contains (c))
+                clips.add (c);
+        };
+
+        for (auto s : selection)
+        {
+            if (auto collection = dynamic_cast<CollectionClip*> (s))
+            {
+                for (auto c : collection->getClips())
+                    addOnce (c);
+            }
+            else
+            {
+                addOnce (dynamic_cast<Clip*> (s));
+            }
+        }
+
+        return clips;
+    }
+
+    SelectableList splitClipsAt (const SelectableList& selection, TimePosition time)
+    {
+        SelectableList rightHandParts;
+
+        for (auto s : getClipsOfSelectionIncludingCollections (selection))
+        {
+            auto clip = static_cast<Clip*> (s);
+            const auto range = clip->getPosition().time;
+
+            if (range.getStart() <= time && time < range.getEnd() && clip->getClipTrack() != nullptr)
+                if (auto rightHandPart = split (*clip, time))
+                    rightHandParts.add (rightHandPart);
+        }
+
+        return rightHandParts;
     }
 
     //==============================================================================

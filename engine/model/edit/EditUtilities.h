@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/model/automation/AutomatableParameter.h"
 #include "engine/model/edit/EditItemID.h"
 #include "engine/plugins/Plugin.h"
+#include "engine/selection/SelectableList.h"
 #include "engine/utilities/Time.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -19,6 +21,7 @@ namespace quellmark::engine
     class AudioTrack;
     class TrackOutput;
     class MacroParameterList;
+    class MacroParameterElement;
 
     //==============================================================================
     // Questions asked of a whole edit. Each walks the track tree depth first (a
@@ -78,6 +81,14 @@ namespace quellmark::engine
         not listed yet, then, when asked, the master volume plugin. */
     Plugin::Array getAllPlugins (const Edit&, bool includeMasterVolume);
 
+    /** Everything that has a macro parameter list: the edit's global macros, then every
+        track depth first, then every plugin in getAllPlugins() order. */
+    juce::Array<MacroParameterElement*> getAllMacroParameterElements (const Edit&);
+
+    /** What can drive a parameter: every modifier of getAllModifiers(), then the macro
+        parameters of each element of getAllMacroParameterElements(), in those orders. */
+    juce::Array<AutomatableParameter::ModifierSource*> getAllModifierSources (const Edit&);
+
     //==============================================================================
     /** The first clip on any track (or inside a container clip on one) whose state is
         this very node, or null. */
@@ -96,6 +107,20 @@ namespace quellmark::engine
 
     /** The clips in a container clip's own list, in list order. */
     juce::Array<Clip*> getClipsInside (ContainerClip&);
+
+    //==============================================================================
+    /** From the earliest start to the latest end of the selected track items; an empty
+        range at 0 when none are selected. */
+    TimeRange getTimeRangeOfSelectedItems (const SelectableList&);
+
+    /** The selected clips in selection order, with each selected collection replaced by
+        the clips it groups; no clip is listed twice. */
+    SelectableList getClipsOfSelectionIncludingCollections (const SelectableList&);
+
+    /** Splits each clip of getClipsOfSelectionIncludingCollections() that lies on a clip
+        track and holds the time (start <= time < end); returns the new right-hand parts
+        in the same order, leaving out clips that could not be split. */
+    SelectableList splitClipsAt (const SelectableList&, TimePosition);
 
     //==============================================================================
     /** A stretch of time on one track. */

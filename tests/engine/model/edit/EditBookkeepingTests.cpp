@@ -1,14 +1,18 @@
+#include "engine/model/automation/ModifierTimer.h"
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/EditUtilities.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/plugins/PluginList.h"
 #include "engine/model/edit/TempoSequence.h"
+#include "engine/model/edit/TimecodeDisplayFormat.h"
 #include "engine/model/edit/TimeSigSetting.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/utilities/PropertyStorage.h"
 #include "tests/engine/model/edit/EditTestEngine.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace quellmark::engine;
 
@@ -96,6 +100,7 @@ TEST (EditLowLatencyPlugins, OnlyPluginsSwitchedOffForLowLatencyComeBackOn)
     auto plugins = getAllPlugins (*edit, false);
     ASSERT_GE (plugins.size(), 3);
     auto a = plugins[0], b = plugins[1], byUser = plugins[2];
+    ASSERT_TRUE (a != nullptr && b != nullptr && byUser != nullptr);
     byUser->setEnabled (false);
 
     edit->setPluginsDisabledForLowLatency ({ a->itemID });
@@ -109,4 +114,92 @@ TEST (EditLowLatencyPlugins, OnlyPluginsSwitchedOffForLowLatencyComeBackOn)
     edit->setPluginsDisabledForLowLatency ({});
     EXPECT_TRUE (b->isEnabled());
     EXPECT_FALSE (byUser->isEnabled());     // switched off by the user, not for low latency
+}
+
+namespace
+{
+    struct RecordingTimer  : public ModifierTimer
+    {
+        RecordingTimer (juce::String n, juce::StringArray& l) : name (n), log (l) {}
+
+        void onBlockStart (double editTimeSeconds, int numFrames) override
+        {
+            log.add (name + " " + juce::String (editTimeSeconds) + " " + juce::String (numFrames));
+        }
+
+        juce::String name;
+        juce::StringArray& log;
+    };
+}
+
+TEST_F (EditBookkeepingTests, ModifierTimersRunInRegistrationOrderUntilUnregistered)
+{
+    juce::StringArray log;
+    RecordingTimer a ("a", log), b ("b", log), never ("never", log);
+
+    edit->registerModifierTimer (a);
+    edit->registerModifierTimer (b);
+    edit->registerModifierTimer (a);          // a second registration is a second entry
+    edit->unregisterModifierTimer (never);    // not registered: nothing happens
+
+    edit->advanceModifierTimers (timeFromSeconds (1.5), 64);
+    EXPECT_EQ (log, juce::StringArray ({ "a 1.5 64", "b 1.5 64", "a 1.5 64" }));
+
+    log.clear();
+    edit->unregisterModifierTimer (a);        // first occurrence only
+    edit->advanceModifierTimers (timeFromSeconds (2.0), 32);
+    EXPECT_EQ (log, juce::StringArray ({ "b 2 32", "a 2 32" }));
+
+    log.clear();
+    edit->unregisterModifierTimer (a);
+    edit->unregisterModifierTimer (b);
+    edit->advanceModifierTimers (timeFromSeconds (3.0), 32);
+    EXPECT_TRUE (log.isEmpty());
+}
+
+TEST_F (EditBookkeepingTests, AdvancingModifierTimersNeverWaitsForTheLock)
+{
+    // One thread sits inside the advance, holding the timers' lock; a second advance
+    // from another thread must skip its block rather than wait.
+    struct BlockingTimer  : public ModifierTimer
+    {
+        void onBlockStart (double, int) override
+        {
+            if (++calls == 1)
+            {
+                entered.signal();
+                release.wait (5000);
+            }
+        }
+
+        std::atomic<int> calls { 0 };
+        juce::WaitableEvent entered, release;
+    };
+
+    BlockingTimer blocker;
+    edit->registerModifierTimer (blocker);
+
+    std::thread holder ([this] { edit->advanceModifierTimers (timeFromSeconds (1.0), 64); });
+    ASSERT_TRUE (blocker.entered.wait (5000));
+
+    edit->advanceModifierTimers (timeFromSeconds (1.0), 64);
+    EXPECT_EQ (blocker.calls.load(), 1);      // skipped, not queued behind the holder
+
+    blocker.release.signal();
+    holder.join();
+
+    edit->advanceModifierTimers (timeFromSeconds (2.0), 64);
+    EXPECT_EQ (blocker.calls.load(), 2);      // the lock is free again
+    edit->unregisterModifierTimer (blocker);
+}
+
+TEST_F (EditBookkeepingTests, TimecodeFormatChangesAreStoredWithoutUndo)
+{
+    for (auto type : { TimecodeType::seconds, TimecodeType::fps25, TimecodeType::barsBeats })
+    {
+        edit->changeTimecodeFormat ({ type });
+        EXPECT_EQ (edit->state[IDs::timecodeFormat].toString(), getTimecodeTypeWord (type));
+    }
+
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
 }

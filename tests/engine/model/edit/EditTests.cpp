@@ -447,3 +447,22 @@ TEST_F (EditTests, TheMasterVolumeAndPanAreTheOnlyParametersOfAnEmptyEdit)
     EXPECT_EQ (params[0], edit->getMasterVolumePlugin()->volParam);
     EXPECT_EQ (params[1], edit->getMasterVolumePlugin()->panParam);
 }
+
+TEST_F (EditTests, FlushingStampsVersionUserAndProjectWithoutUndoOrAChange)
+{
+    Edit::Options options { testEngine.engine, juce::ValueTree (IDs::EDIT) };
+    options.projectItemID = ProjectItemID (0x12, 0x34);
+    Edit edit (options);
+    edit.getUndoManager().clearUndoHistory();
+
+    edit.state.setProperty (IDs::projectID, "stale", nullptr);
+    edit.resetChangedStatus();
+    edit.flushState();
+
+    auto& storage = testEngine.engine.getPropertyStorage();
+    EXPECT_EQ (edit.state[IDs::appVersion].toString(), storage.getApplicationVersion());
+    EXPECT_EQ (edit.state[IDs::modifiedBy].toString(), storage.getUserName());
+    EXPECT_EQ (edit.state[IDs::projectID].toString(), "12/34");
+    EXPECT_FALSE (edit.getUndoManager().canUndo());
+    EXPECT_FALSE (edit.hasChangedSinceSaved());
+}

@@ -1,7 +1,9 @@
 #include "engine/model/edit/EditUtilities.h"
 
+#include "engine/model/automation/MacroParameterList.h"
 #include "engine/model/clips/Clip.h"
 #include "engine/model/clips/ClipOwner.h"
+#include "engine/model/clips/CollectionClip.h"
 #include "engine/model/clips/ContainerClip.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/model/tracks/ChordTrack.h"
@@ -288,4 +290,92 @@ TEST_F (EditQueriesTests, ACopiedClipGetsFreshIdsOnTheSameTrackAndCanBeUndone)
 
     edit->getUndoManager().undo();
     EXPECT_EQ (edit->findClipForID (copy->itemID), nullptr);
+}
+
+TEST_F (EditQueriesTests, SelectionsGiveTheirTimeRangeAndClipsWithCollectionsOpened)
+{
+    auto early = addClip ("A", 1.0, 3.0);
+    auto late = addClip ("B", 2.0, 5.0);
+    auto other = addClip ("D", 0.5, 0.75);
+    ASSERT_TRUE (early != nullptr && late != nullptr && other != nullptr);
+
+    SelectableList selection;
+    selection.add (&track ("A"));
+    EXPECT_EQ (getTimeRangeOfSelectedItems (selection), TimeRange());
+
+    selection.add (late);
+    selection.add (early);
+    EXPECT_EQ (getTimeRangeOfSelectedItems (selection), TimeRange (TimePosition::fromUnits (1.0), TimePosition::fromUnits (5.0)));
+
+    CollectionClip::Ptr collection (new CollectionClip (track ("A")));
+    collection->addClip (early);
+    collection->addClip (other);
+
+    SelectableList withCollection;
+    withCollection.add (late);
+    withCollection.add (collection.get());
+    withCollection.add (early);
+    withCollection.add (&track ("A"));
+
+    const auto clips = getClipsOfSelectionIncludingCollections (withCollection);
+    EXPECT_EQ (clips.getItems(), (juce::Array<Selectable*> { late, early, other }));
+}
+
+TEST_F (EditQueriesTests, SplittingASelectionReturnsTheRightHandPartsOfClipsHoldingTheTime)
+{
+    auto spanning = addClip ("A", 0.0, 10.0);
+    auto startingThere = addClip ("B", 4.0, 8.0);
+    auto container = dynamic_cast<ContainerClip*> (insertNewClip (audioTrack ("D"), TrackItem::Type::container, "outer",
+                                                                  TimeRange (TimePosition(), TimePosition::fromUnits (8.0))));
+    ASSERT_TRUE (spanning != nullptr && startingThere != nullptr && container != nullptr);
+    auto inner = insertNewClip (*container, TrackItem::Type::midi, "inner", TimeRange (TimePosition(), TimePosition::fromUnits (6.0)));
+    ASSERT_NE (inner, nullptr);
+
+    SelectableList selection;
+    selection.add (inner);
+    selection.add (startingThere);
+    selection.add (spanning);
+
+    const auto parts = splitClipsAt (selection, TimePosition::fromUnits (4.0));
+    ASSERT_EQ (parts.size(), 1);
+    auto right = dynamic_cast<Clip*> (parts[0]);
+    ASSERT_NE (right, nullptr);
+    EXPECT_NE (right, spanning);
+    EXPECT_EQ (right->getClipTrack(), spanning->getClipTrack());
+    EXPECT_EQ (right->getPosition().time, TimeRange (TimePosition::fromUnits (4.0), TimePosition::fromUnits (10.0)));
+    EXPECT_EQ (spanning->getPosition().time.getEnd(), TimePosition::fromUnits (4.0));
+    EXPECT_EQ (startingThere->getPosition().time.getStart(), TimePosition::fromUnits (4.0));
+    EXPECT_EQ (inner->getPosition().time.getEnd(), TimePosition::fromUnits (6.0));
+}
+
+TEST_F (EditQueriesTests, MacroElementsAndModifierSourcesFollowTheEditThenTracksThenPlugins)
+{
+    auto& a = track ("A");
+    a.pluginList.addDefaultTrackPlugins (false);
+    Plugin* volume = a.pluginList.findFirstVolumeAndPanPlugin();
+    ASSERT_NE (volume, nullptr);
+
+    const auto elements = getAllMacroParameterElements (*edit);
+    const auto allTracks = getAllTracks (*edit);
+    ASSERT_EQ (elements.size(), 1 + allTracks.size() + getAllPlugins (*edit, false).size());
+    EXPECT_EQ (elements.getFirst(), &edit->getGlobalMacros());
+    EXPECT_EQ (elements[1], static_cast<MacroParameterElement*> (allTracks.getFirst()));
+    EXPECT_EQ (elements[allTracks.size()], static_cast<MacroParameterElement*> (allTracks.getLast()));
+    EXPECT_GT (elements.indexOf (volume), allTracks.size());
+
+    const auto addMacro = [this] (MacroParameterElement& owner)
+    {
+        juce::ValueTree macro (IDs::MACROPARAMETER);
+        edit->createNewItemID().writeID (macro, nullptr);
+        owner.getMacroParameterList().state.appendChild (macro, nullptr);
+        return owner.getMacroParameters().getLast();
+    };
+
+    auto onPlugin = addMacro (*volume);
+    auto onTrack = addMacro (a);
+    auto global = addMacro (edit->getGlobalMacros());
+    ASSERT_TRUE (onPlugin != nullptr && onTrack != nullptr && global != nullptr);
+
+    EXPECT_EQ (getAllModifierSources (*edit),
+               (juce::Array<AutomatableParameter::ModifierSource*> { global.get(), onTrack.get(), onPlugin.get() }));
 }
