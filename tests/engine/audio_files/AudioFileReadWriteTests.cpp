@@ -47,18 +47,7 @@ namespace
             return AudioFileInfo (file, reader.get(), format);
         }
 
-        juce::AudioBuffer<float> readAll (const AudioFile& file)
-        {
-            juce::AudioFormat* format = nullptr;
-            auto reader = AudioFileUtils::createReaderFindingFormat (env.engine, file.getFile(), format);
-
-            if (reader == nullptr)
-                return {};
-
-            juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-            reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-            return buffer;
-        }
+        juce::AudioBuffer<float> readAll (const AudioFile& file)   { return env.readAll (file.getFile()); }
 
         quellmark::testing::AudioFileTestEngine env;
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/audio_files/AudioFile.h"
+#include "engine/audio_files/AudioFileUtils.h"
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/EngineBehaviour.h"
 #include "tests/common/TestHelpers.h"
@@ -69,6 +70,20 @@ namespace quellmark::testing
             stream.release();
             writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
             return { engine, f };
+        }
+
+        /** Every sample of the file, read through the engine's own formats; empty when it can't be read. */
+        juce::AudioBuffer<float> readAll (const juce::File& f)
+        {
+            juce::AudioFormat* format = nullptr;
+            auto reader = engine::AudioFileUtils::createReaderFindingFormat (engine, f, format);
+
+            if (reader == nullptr)
+                return {};
+
+            juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+            return buffer;
         }
 
         /** What JUCE's own reader makes of the file. */

@@ -43,17 +43,7 @@ namespace
             return AudioFileUtils::createReaderFindingFormat (env.engine, f, format);
         }
 
-        juce::AudioBuffer<float> readAll (const juce::File& f)
-        {
-            auto reader = open (f);
-
-            if (reader == nullptr)
-                return {};
-
-            juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-            reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-            return buffer;
-        }
+        juce::AudioBuffer<float> readAll (const juce::File& f)   { return env.readAll (f); }
 
         quellmark::testing::AudioFileTestEngine env;
     };
