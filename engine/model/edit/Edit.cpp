@@ -433,6 +433,7 @@ namespace quellmark::engine
         {
             undoTransactionTimer = std::make_unique<UndoTransactionTimer> (*this);
             mirroredPluginUpdateTimer = std::make_unique<MirroredPluginUpdateTimer> (*this);
+            pluginChangeTimer = std::make_unique<PluginChangeTimer> (*this);
         });
 
         if (loadProgress != nullptr && ! loadProgress->cancelRequested.load())
@@ -457,6 +458,7 @@ namespace quellmark::engine
         changeWatcher.reset();
         undoTransactionTimer.reset();
         mirroredPluginUpdateTimer.reset();
+        pluginChangeTimer.reset();
         treeWatcher.reset();
 
         // TODO: close the windows of the cached plugins and of Melodyne readers, once
@@ -1391,6 +1393,8 @@ namespace quellmark::engine
 
                                      return true;
                                  });
+
+        pluginsWithChangedState.clear();
     }
 
     //==============================================================================
@@ -1463,6 +1467,40 @@ namespace quellmark::engine
             list.add (&plugin);
 
         mirroredPluginUpdateTimer->startTimer (500);
+    }
+
+    struct Edit::PluginChangeTimer  : public juce::Timer
+    {
+        explicit PluginChangeTimer (Edit& e) : edit (e) {}
+
+        void timerCallback() override
+        {
+            stopTimer();
+            edit.markAsChanged();
+        }
+
+        Edit& edit;
+    };
+
+    void Edit::notePluginStateChanged (Plugin& plugin)
+    {
+        if (isLoadInProgress.load())
+            return;
+
+        if (! pluginsWithChangedState.contains (&plugin))
+            pluginsWithChangedState.add (&plugin);
+
+        if (pluginChangeTimer != nullptr)
+            pluginChangeTimer->startTimer (500);
+    }
+
+    void Edit::flushPluginState (Plugin& plugin)
+    {
+        if (! pluginsWithChangedState.contains (&plugin))
+            return;
+
+        plugin.flushPluginStateToValueTree();
+        pluginsWithChangedState.removeAllInstancesOf (&plugin);
     }
 
     void Edit::notifyClipsOfMusicalChange()

@@ -251,6 +251,15 @@ namespace quellmark::engine
             burst of changes reaches them once. */
         void queueMirrorUpdate (Plugin&);
 
+        /** Called when a plugin's state changed outside its parameters: the plugin is
+            kept in a list until its state is written into its tree, and the edit is
+            marked as changed 500 ms after the last such change. Ignored while loading. */
+        void notePluginStateChanged (Plugin&);
+
+        /** Writes the plugin's state into its tree now if it reported a change since
+            it was last written; otherwise does nothing. */
+        void flushPluginState (Plugin&);
+
         //==============================================================================
         /** Returns an id not used anywhere in the edit. The first call counts the ids
             of the state, of extraIDs and of the live tracks and clips; later calls count
@@ -583,6 +592,10 @@ namespace quellmark::engine
 
         struct MirroredPluginUpdateTimer;
         std::unique_ptr<MirroredPluginUpdateTimer> mirroredPluginUpdateTimer;
+
+        struct PluginChangeTimer;
+        std::unique_ptr<PluginChangeTimer> pluginChangeTimer;
+        juce::Array<juce::WeakReference<Selectable>> pluginsWithChangedState;
 
         juce::CriticalSection modifierTimerLock;
         juce::Array<ModifierTimer*> modifierTimers;

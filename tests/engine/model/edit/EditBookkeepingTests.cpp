@@ -203,3 +203,40 @@ TEST_F (EditBookkeepingTests, TimecodeFormatChangesAreStoredWithoutUndo)
 
     EXPECT_FALSE (edit->getUndoManager().canUndo());
 }
+
+namespace
+{
+    struct StateCountingPlugin  : public Plugin
+    {
+        explicit StateCountingPlugin (Edit& e)  : Plugin ({ e, juce::ValueTree (IDs::PLUGIN) }) {}
+        juce::String getPluginType() override           { return "stateCounting"; }
+        void flushPluginStateToValueTree() override     { ++numFlushes; }
+        int numFlushes = 0;
+    };
+}
+
+TEST_F (EditBookkeepingTests, ChangedPluginStatesAreFlushedOnceAndMarkTheEditChanged)
+{
+    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isLoading(); }, 5000));
+    juce::ReferenceCountedObjectPtr<StateCountingPlugin> changed (new StateCountingPlugin (*edit)),
+                                                         unchanged (new StateCountingPlugin (*edit));
+    edit->resetChangedStatus();
+
+    edit->flushPluginState (*unchanged);
+    EXPECT_EQ (unchanged->numFlushes, 0);
+
+    edit->notePluginStateChanged (*changed);
+    edit->notePluginStateChanged (*changed);
+    EXPECT_FALSE (edit->hasChangedSinceSaved());
+    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([this] { return edit->hasChangedSinceSaved(); }, 5000));
+
+    edit->flushPluginState (*changed);
+    edit->flushPluginState (*changed);
+    EXPECT_EQ (changed->numFlushes, 1);
+
+    // Saving empties the list too: a later single flush finds nothing to write.
+    edit->notePluginStateChanged (*changed);
+    edit->flushState();
+    edit->flushPluginState (*changed);
+    EXPECT_EQ (changed->numFlushes, 1);
+}
