@@ -9,7 +9,7 @@ PACKAGES := juce-modules-source juce-tools cmake ninja-build ccache lld pkg-conf
             libgtest-dev libgmock-dev libbenchmark-dev libasound2-dev libjack-jackd2-dev \
             libfreetype-dev libfontconfig-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev \
             libxcursor-dev libxcomposite-dev libxrender-dev libgl-dev libcurl4-gnutls-dev \
-            libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libmp3lame-dev lame \
+            libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libmp3lame-dev lame librubberband-dev \
             xvfb xauth
 
 export CCACHE_SLOPPINESS := time_macros,pch_defines,include_file_mtime,include_file_ctime

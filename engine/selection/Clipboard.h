@@ -25,6 +25,19 @@ namespace quellmark::engine
             virtual ~ContentType() = default;
         };
 
+        // The kinds of content; each is defined in its own header next to this one.
+        class ProjectItems;
+        class Clips;
+        class Tracks;
+        class TempoChanges;
+        class AutomationPoints;
+        class MIDIEvents;
+        class Pitches;
+        class TimeSigs;
+        class Plugins;
+        class Takes;
+        class Modifiers;
+
         //==============================================================================
         Clipboard() = default;
         ~Clipboard() override;
