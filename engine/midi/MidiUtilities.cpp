@@ -15,4 +15,27 @@ namespace quellmark::engine
 
         return sharp == flat ? sharp : sharp + "/" + flat;
     }
+
+    void moveAttributeToFront (juce::XmlElement& element, juce::StringRef attributeName)
+    {
+        if (! element.hasAttribute (attributeName) || element.getAttributeName (0) == attributeName)
+            return;
+
+        juce::StringArray names, values;
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            names.add (element.getAttributeName (i));
+            values.add (element.getAttributeValue (i));
+        }
+
+        const auto index = names.indexOf (attributeName);
+        names.move (index, 0);
+        values.move (index, 0);
+
+        element.removeAllAttributes();
+
+        for (int i = 0; i < names.size(); ++i)
+            element.setAttribute (names[i], values[i]);
+    }
 }

@@ -19,6 +19,8 @@ namespace quellmark::engine
         loopPoint2.referTo (state, IDs::loopPoint2, nullptr);
         playing.referTo (state, IDs::playing, nullptr);
         recording.referTo (state, IDs::recording, nullptr);
+        looping.referTo (state, IDs::looping, nullptr);
+        snapToTimecode.referTo (state, IDs::snapToTimecode, nullptr, true);
     }
 
     TransportControl::~TransportControl()
@@ -42,6 +44,13 @@ namespace quellmark::engine
     {
         loopPoint1 = clampToEditLimits (range.getStart());
         loopPoint2 = clampToEditLimits (range.getEnd());
+    }
+
+    void TransportControl::record (bool justSendMMCIfEnabled)
+    {
+        state.setProperty (IDs::justSendMMCIfEnabled, justSendMMCIfEnabled, nullptr);
+        state.setProperty (IDs::allowRecordingIfNoInputsArmed, false, nullptr);
+        recording = true;
     }
 
     void TransportControl::stop (bool discardRecordings, bool clearDevices,

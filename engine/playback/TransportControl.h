@@ -36,6 +36,10 @@ namespace quellmark::engine
         bool isPlaying() const                          { return playing.get(); }
         bool isRecording() const                        { return recording.get(); }
 
+        /** Starts recording: writes the MMC choice into the transport state, refuses
+            nothing for want of armed inputs, then sets the recording flag. */
+        void record (bool justSendMMCIfEnabled);
+
         /** Writes the four choices into the transport state, then stops playback and recording. */
         void stop (bool discardRecordings, bool clearDevices,
                    bool canSendMMCStop = true, bool invertReturnToStartPosSelection = false);
@@ -48,6 +52,10 @@ namespace quellmark::engine
         void allocatePlaybackContext (bool alwaysRebuild);
 
         bool isPlaybackContextAllocated() const noexcept    { return playbackContextAllocated; }
+
+        /** Whether playback loops between the loop points, and whether edits snap to
+            the timecode grid. */
+        juce::CachedValue<bool> looping, snapToTimecode;
 
     private:
         juce::CachedValue<TimePosition> position, loopPoint1, loopPoint2;

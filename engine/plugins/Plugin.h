@@ -2,6 +2,7 @@
 
 #include "engine/model/automation/AutomatableEditItem.h"
 #include "engine/model/automation/MacroParameterList.h"
+#include "engine/model/edit/Exportable.h"
 #include "engine/selection/Selectable.h"
 
 #include <atomic>
@@ -30,6 +31,7 @@ namespace quellmark::engine
                     public AutomatableEditItem,
                     public Selectable,
                     public MacroParameterElement,
+                    public Exportable,
                     private juce::ValueTree::Listener
     {
     public:
@@ -38,6 +40,10 @@ namespace quellmark::engine
 
         explicit Plugin (const PluginCreationInfo&);
         ~Plugin() override;
+
+        /** Plugins that use media files override these; by default there are none. */
+        juce::Array<ItemReference> getReferencedItems() override                        { return {}; }
+        void reassignReferencedItem (const ItemReference&, ProjectItemID, double) override  {}
 
         juce::ValueTree state;
 

@@ -14,6 +14,12 @@ namespace quellmark::engine
 
     PluginManager::~PluginManager() = default;
 
+    juce::Array<juce::PluginDescription> PluginManager::getARACompatiblePlugins() const
+    {
+        // No external plugins are scanned yet, so none can offer ARA editing.
+        return {};
+    }
+
     void PluginManager::initialise()
     {
         jassert (! initialised);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/plugins/Plugin.h"
 
@@ -61,6 +62,10 @@ namespace quellmark::engine
         /** A new plugin of the kind named by the state's "type", or null when no
             registered type can make one. */
         Plugin::Ptr createNewPlugin (const PluginCreationInfo&) const;
+
+        /** The known plugins that can edit audio clips through ARA (the Melodyne
+            stretch mode); empty while no such plugin has been found. */
+        juce::Array<juce::PluginDescription> getARACompatiblePlugins() const;
 
         Engine& engine;
 

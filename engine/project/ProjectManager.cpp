@@ -103,4 +103,39 @@ namespace quellmark::engine
         for (auto child : node)
             assignMissingUids (child);
     }
+
+    //==============================================================================
+    void ProjectManager::addOpenProject (Project& p)
+    {
+        const juce::ScopedLock sl (openProjectsLock);
+        openProjects.addIfNotAlreadyThere (&p);
+    }
+
+    void ProjectManager::removeOpenProject (Project& p)
+    {
+        const juce::ScopedLock sl (openProjectsLock);
+        openProjects.removeFirstMatchingValue (&p);
+    }
+
+    Project::Ptr ProjectManager::findProjectWithId (int projectID) const
+    {
+        const juce::ScopedLock sl (openProjectsLock);
+
+        for (auto p : openProjects)
+            if (p->getProjectID() == projectID)
+                return p;
+
+        return {};
+    }
+
+    ProjectItem::Ptr ProjectManager::getProjectItem (ProjectItemID id) const
+    {
+        if (id.isInvalid())
+            return {};
+
+        if (auto p = findProjectWithId (id.getProjectID()))
+            return p->getProjectItemForID (id);
+
+        return {};
+    }
 }

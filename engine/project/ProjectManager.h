@@ -1,11 +1,14 @@
 #pragma once
 
+#include "engine/project/Project.h"
+#include "engine/project/ProjectItem.h"
+#include "engine/project/ProjectItemID.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace quellmark::engine
 {
     class Engine;
-    class Project;
 
     /** The engine's list of the user's projects: a small folder tree with two top
         folders, the active area and the library, stored as XML in the settings.
@@ -27,9 +30,19 @@ namespace quellmark::engine
         /** The folder tree: "ROOT" holding "ACTIVE" and "LIBRARY". */
         juce::ValueTree getFolders() const;
 
+        /** The open project with this id, or null. */
+        Project::Ptr findProjectWithId (int projectID) const;
+
+        /** The item of an open project, or null. */
+        ProjectItem::Ptr getProjectItem (ProjectItemID) const;
+
         Engine& engine;
 
     private:
+        friend class Project;
+        void addOpenProject (Project&);
+        void removeOpenProject (Project&);
+
         void assignMissingUids (juce::ValueTree);
 
         juce::ValueTree folders;

@@ -1,5 +1,8 @@
 #include "engine/selection/Clipboard.h"
 
+#include "engine/model/edit/EditInsertPoint.h"
+#include "engine/utilities/CrashTracer.h"
+
 #include <atomic>
 
 namespace quellmark::engine
@@ -55,5 +58,25 @@ namespace quellmark::engine
 
         content.reset();
         broadcaster.sendChangeMessage();
+    }
+
+    //==============================================================================
+    bool Clipboard::ContentType::pasteIntoEdit (const PasteOptions&) const
+    {
+        return false;
+    }
+
+    bool Clipboard::ContentType::pasteIntoEdit (Edit& edit, EditInsertPoint& insertPoint, SelectionManager* selectionManager) const
+    {
+        CRASH_TRACER
+
+        Track::Ptr track;
+        TimePosition time;
+        insertPoint.chooseInsertPoint (track, time, false, selectionManager);
+
+        if (track == nullptr)
+            return false;
+
+        return pasteIntoEdit (PasteOptions { edit, insertPoint, track, time, selectionManager });
     }
 }

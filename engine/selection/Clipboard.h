@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/model/tracks/Track.h"
+#include "engine/utilities/Time.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -7,6 +10,10 @@
 
 namespace quellmark::engine
 {
+    class Edit;
+    class EditInsertPoint;
+    class SelectionManager;
+
     //==============================================================================
     /**
         The process's one clipboard. It holds at most one content object, which keeps
@@ -18,11 +25,40 @@ namespace quellmark::engine
     {
     public:
         //==============================================================================
-        /** Base of every kind of clipboard content. */
+        /** Base of every kind of clipboard content. A paste never changes the content:
+            each kind works on fresh deep copies of what it holds. */
         class ContentType
         {
         public:
+            /** What one paste is given. Built by the caller; the references must outlive
+                the call. */
+            struct PasteOptions
+            {
+                Edit& edit;
+                /** Asked again by the kinds that need a track of their own choosing. */
+                EditInsertPoint& insertPoint;
+                /** Where the paste starts; may be null. */
+                Track::Ptr targetTrack;
+                TimePosition targetTime;
+                /** Receives the pasted objects as its new selection; may be null. */
+                SelectionManager* selectionManager = nullptr;
+                /** When set, no question is asked and no message is shown. */
+                bool quiet = false;
+                /** 1 puts pasted project items on separate tracks. */
+                int fileLayout = 0;
+                /** After pasting clips, moves the transport to their end. */
+                bool moveTransportToEnd = false;
+            };
+
             virtual ~ContentType() = default;
+
+            /** Pastes with explicit options; true when something was pasted. Nothing by
+                default. */
+            virtual bool pasteIntoEdit (const PasteOptions&) const;
+
+            /** Pastes where the insert point chooses; false when it chooses no track,
+                otherwise the result of the options form. */
+            virtual bool pasteIntoEdit (Edit&, EditInsertPoint&, SelectionManager*) const;
         };
 
         // The kinds of content; each is defined in its own header next to this one.

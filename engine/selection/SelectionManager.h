@@ -77,6 +77,19 @@ namespace quellmark::engine
         /** A copy of the selection. */
         SelectableList getSelectedObjects() const;
 
+        /** The selected objects of one type, in selection order. */
+        template <typename ObjectType>
+        juce::Array<ObjectType*> getItemsOfType() const
+        {
+            juce::Array<ObjectType*> result;
+
+            for (auto* s : getSelectedObjects())
+                if (auto* o = dynamic_cast<ObjectType*> (s))
+                    result.add (o);
+
+            return result;
+        }
+
         /** Counts every change of the selection and every refresh request; views rebuild
             when it differs from the value they last saw. */
         int getChangeCount() const noexcept                 { return changeCount; }

@@ -1,5 +1,6 @@
 #include "engine/utilities/PropertyStorage.h"
 #include "engine/utilities/ApplicationSettings.h"
+#include "utilities/ProcessUtilities.h"
 
 namespace quellmark::engine
 {
@@ -64,6 +65,8 @@ juce::String PropertyStorage::getItemKey (SettingID setting, const juce::String&
 
 namespace
 {
+    const char* const internetProbeAddressesKey = "internetProbeAddresses";
+
     void removeValue (juce::PropertySet* properties, const juce::String& key)
     {
         if (properties != nullptr)
@@ -147,6 +150,27 @@ std::unique_ptr<juce::XmlElement> PropertyStorage::getXmlItemSetting (SettingID 
 void PropertyStorage::setXmlItemSetting (SettingID setting, const juce::String& item, const juce::XmlElement& xml)
 {
     setXml (getPropertiesFile(), getItemKey (setting, item), xml);
+}
+
+juce::StringArray PropertyStorage::getInternetProbeAddresses()
+{
+    juce::StringArray addresses;
+
+    if (auto* properties = getPropertiesFile())
+        addresses.addLines (properties->getValue (internetProbeAddressesKey));
+
+    addresses.trim();
+    addresses.removeEmptyStrings();
+
+    if (addresses.isEmpty())
+        return quellmark_utilities::getDefaultInternetProbeAddresses();
+
+    return addresses;
+}
+
+void PropertyStorage::setInternetProbeAddresses (const juce::StringArray& addresses)
+{
+    setValue (getPropertiesFile(), internetProbeAddressesKey, addresses.joinIntoString ("\n"));
 }
 
 juce::File PropertyStorage::getDefaultFolderForType (int)

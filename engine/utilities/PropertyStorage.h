@@ -198,6 +198,11 @@ public:
     virtual juce::String getApplicationName();
     virtual juce::String getApplicationVersion();
 
+    /** The addresses the internet probe tries, in order; the built-in list when none
+        are stored. Stored under "internetProbeAddresses", one address per line. */
+    virtual juce::StringArray getInternetProbeAddresses();
+    virtual void setInternetProbeAddresses (const juce::StringArray&);
+
     /** The full key of a per-item setting. */
     static juce::String getItemKey (SettingID, const juce::String& item);
 

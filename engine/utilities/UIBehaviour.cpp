@@ -2,6 +2,10 @@
 #include "engine/selection/Clipboard.h"
 #include "engine/selection/SelectableClass.h"
 #include "engine/selection/SelectionManager.h"
+#include "engine/model/edit/Edit.h"
+#include "engine/model/edit/EditInsertPoint.h"
+#include "engine/playback/TransportControl.h"
+#include "engine/project/Project.h"
 
 namespace quellmark::engine
 {
@@ -34,8 +38,17 @@ bool UIBehaviour::paste (const Clipboard& clipboard)
             if (selectableClass->pasteClipboard (selection, selectionManager->editViewID))
                 return true;
 
+    // Otherwise the content finds its own place in the manager's edit.
+    if (auto* edit = selectionManager->getEdit())
+        if (auto* insertPoint = selectionManager->insertPoint)
+            if (auto* content = clipboard.getContent())
+                // Pasting works on fresh copies and leaves the content as it is.
+                return content->pasteIntoEdit (*edit, *insertPoint, selectionManager);
+
     return false;
 }
+
+juce::ReferenceCountedObjectPtr<Project> UIBehaviour::getSelectedProject()  { return {}; }
 
 void UIBehaviour::projectListChanged()                          {}
 
@@ -164,6 +177,16 @@ void UIBehaviour::zoomTracksVertically (float)      {}
 void UIBehaviour::zoomToSelection()                 {}
 void UIBehaviour::zoomToFitHorizontally()           {}
 void UIBehaviour::zoomToFitMidi()                   {}
+
+TimePosition UIBehaviour::getEditingPosition (Edit& edit)
+{
+    return edit.getTransport().getPosition();
+}
+
+TimeRange UIBehaviour::getEditingTimeRange (Edit& edit)
+{
+    return edit.getTransport().getLoopRange();
+}
 
 juce::Array<Track*> UIBehaviour::getSelectedTracks (Edit&)          { return {}; }
 

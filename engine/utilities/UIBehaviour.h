@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "engine/selection/SelectableList.h"
+#include "engine/utilities/Time.h"
 
 #include <memory>
 
@@ -56,6 +57,9 @@ public:
     /** Pastes the clipboard's content at the focused selection; returns whether
         anything was pasted. */
     virtual bool paste (const Clipboard&);
+
+    /** The project shown in the projects view, or null. */
+    virtual juce::ReferenceCountedObjectPtr<Project> getSelectedProject();
 
     virtual void projectListChanged();
 
@@ -146,6 +150,12 @@ public:
     virtual void zoomToSelection();
     virtual void zoomToFitHorizontally();
     virtual void zoomToFitMidi();
+
+    /** Where commands that act at the edit cursor act: by default the play head. */
+    virtual TimePosition getEditingPosition (Edit&);
+
+    /** The marked range that commands act on: by default the loop points, in order. */
+    virtual TimeRange getEditingTimeRange (Edit&);
 
     virtual juce::Array<Track*> getSelectedTracks (Edit&);
 

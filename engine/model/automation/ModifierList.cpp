@@ -1,4 +1,6 @@
 #include "engine/model/automation/ModifierList.h"
+#include "engine/model/edit/Edit.h"
+#include "engine/selection/SelectionManager.h"
 
 #include "engine/utilities/Identifiers.h"
 
@@ -40,6 +42,29 @@ namespace quellmark::engine
             result.add (m);
 
         return result;
+    }
+
+    Modifier* ModifierList::insertModifier (juce::ValueTree v, int index, SelectionManager* sm)
+    {
+        auto* um = &edit.getUndoManager();
+
+        if (auto oldParent = v.getParent(); oldParent.isValid())
+            oldParent.removeChild (v, um);
+
+        state.addChild (v, index, um);
+
+        for (auto* m : objects)
+        {
+            if (m->state == v)
+            {
+                if (sm != nullptr)
+                    sm->select (m);
+
+                return m;
+            }
+        }
+
+        return nullptr;
     }
 
     bool ModifierList::isSuitableType (const juce::ValueTree&) const

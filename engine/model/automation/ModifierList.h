@@ -7,6 +7,8 @@
 
 namespace quellmark::engine
 {
+    class SelectionManager;
+
     //==============================================================================
     /**
         The modifiers of a track or rack, kept in step with the children of its
@@ -22,6 +24,11 @@ namespace quellmark::engine
 
         /** A counted copy of the modifiers, in list order. */
         Modifier::Array getModifiers() const;
+
+        /** Adds the state at the index (-1: at the end), taking it out of any parent,
+            through the edit's undo manager, and selects the new modifier when a manager
+            is given. Returns the modifier made for it, or null. */
+        Modifier* insertModifier (juce::ValueTree, int index, SelectionManager*);
 
         Edit& edit;
         juce::ValueTree state;

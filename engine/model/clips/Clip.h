@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/model/clips/ClipPosition.h"
+#include "engine/model/edit/Exportable.h"
 #include "engine/model/tracks/TrackItem.h"
 #include "engine/plugins/Plugin.h"
 #include "engine/utilities/AtomicWrapper.h"
@@ -38,6 +39,7 @@ namespace quellmark::engine
         Message thread only, except the speed ratio, which the audio thread reads.
     */
     class Clip  : public TrackItem,
+                  public Exportable,
                   public juce::ValueTree::Listener
     {
     public:
@@ -53,6 +55,10 @@ namespace quellmark::engine
 
         Clip (const juce::ValueTree&, ClipOwner&, EditItemID, Type);
         ~Clip() override;
+
+        /** Clips that play media override these; by default there is none. */
+        juce::Array<ItemReference> getReferencedItems() override                        { return {}; }
+        void reassignReferencedItem (const ItemReference&, ProjectItemID, double) override  {}
 
         //==============================================================================
         /** Whether the tree is a state of one of the clip kinds. */

@@ -1,4 +1,5 @@
 #include "engine/model/clips/ClipOwner.h"
+#include "engine/model/edit/ClipSourceReference.h"
 
 #include "engine/audio_files/AudioFile.h"
 #include "engine/audio_files/AudioFileInfo.h"
@@ -376,10 +377,7 @@ namespace quellmark::engine
         auto& edit = owner.getClipOwnerEdit();
         auto v = createNewClipState (name, TrackItem::Type::wave, edit.createNewItemID(), position);
 
-        const auto editFile = edit.getEditFile();
-        const auto source = editFile.existsAsFile() ? file.getRelativePathFrom (editFile.getParentDirectory())
-                                                    : file.getFullPathName();
-        v.setProperty (IDs::source, source, nullptr);
+        v.setProperty (IDs::source, getSourceTextForFile (edit, file, edit.getEditFile().existsAsFile()), nullptr);
 
         return dynamic_cast<WaveAudioClip*> (insertClipWithState (owner, v, name, TrackItem::Type::wave, position, deleteExisting));
     }
@@ -451,11 +449,13 @@ namespace quellmark::engine
             return {};
         }
 
-        if (range.getEnd() > s)
+        // A range that does not overlap the clip leaves it alone: one lying wholly
+        // after it would otherwise move its end out to the range's start.
+        if (range.getEnd() > s && range.getStart() < e)
         {
             if (range.getEnd() < e)
                 c.setStart (range.getEnd(), true, false);
-            else if (range.getStart() > s)
+            else
                 c.setEnd (range.getStart(), true);
         }
 

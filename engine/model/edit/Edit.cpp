@@ -11,6 +11,7 @@
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/model/edit/TimecodeDisplayFormat.h"
 #include "engine/model/clips/Clip.h"
+#include "engine/model/clips/ClipOwner.h"
 #include "engine/model/clips/ContainerClip.h"
 #include "engine/model/tracks/ClipTrack.h"
 #include "engine/model/tracks/AudioTrack.h"
@@ -25,10 +26,17 @@
 #include "engine/model/tracks/TrackItem.h"
 #include "engine/model/tracks/TrackList.h"
 #include "engine/model/tracks/TrackOutput.h"
+#include "engine/playback/AbletonLink.h"
+#include "engine/playback/devices/DeviceManager.h"
+#include "engine/playback/devices/MidiOutputDevice.h"
+#include "engine/playback/devices/PhysicalMidiInputDevice.h"
+#include "engine/playback/devices/WaveOutputDevice.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/PluginCache.h"
 #include "engine/plugins/PluginList.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
+#include "engine/project/Project.h"
+#include "engine/project/ProjectManager.h"
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/CrashTracer.h"
 #include "engine/utilities/Engine.h"
@@ -37,6 +45,7 @@
 #include "engine/utilities/PropertyStorage.h"
 #include "engine/utilities/AudioUtilities.h"
 #include "engine/utilities/RunOnMessageThread.h"
+#include "engine/utilities/UIBehaviour.h"
 #include "engine/utilities/TemporaryFileManager.h"
 
 #include <cmath>
@@ -418,6 +427,13 @@ namespace quellmark::engine
         pluginCache = std::make_unique<PluginCache> (*this);
         transportControl = std::make_unique<TransportControl> (*this, getOrCreateChild (IDs::TRANSPORT));
 
+        // Made now, on the message thread, rather than on first request: the first
+        // request may come from the audio thread, racing the message thread's.
+        auto createAbletonLink = [this] { abletonLink = std::make_unique<AbletonLink> (*transportControl); };
+
+        if (! runOnMessageThreadAndWait (createAbletonLink))
+            createAbletonLink();    // no message thread left to race with
+
         // TODO: the mirrored-plugin timer, automation record manager, plugin change
         // timer, frozen-track callback, parameter change handler, parameter control
         // mappings, rack types and track comp manager join here once they exist.
@@ -542,7 +558,7 @@ namespace quellmark::engine
 
         getOrCreateChild (IDs::ARADOCUMENT);    // TODO: the ARA document holder
         updateMuteSoloStatuses();
-        // TODO: read the frozen tracks' files.
+        readFrozenTracksFiles();
         getLength();
 
         visitAllTracksRecursive ([] (Track& t)
@@ -570,7 +586,39 @@ namespace quellmark::engine
         const bool hadTempoSequence = state.getChildWithName (IDs::TEMPOSEQUENCE).isValid();
         tempoSequence->attachState (getOrCreateChild (IDs::TEMPOSEQUENCE));
         pitchSequence->initialise();
-        juce::ignoreUnused (hadTempoSequence);  // TODO: convert older time-signature settings when it was missing
+
+        if (! hadTempoSequence)
+            loadOldTimeSigInfo();
+    }
+
+    void Edit::loadOldTimeSigInfo()
+    {
+        CRASH_TRACER
+        auto oldSettings = state.getChildWithName (IDs::TIMECODETYPE);
+
+        if (! oldSettings.isValid())
+            return;
+
+        // Older versions kept these on a SECTION inside it, or on the element itself.
+        if (auto xml = oldSettings.createXml())
+        {
+            auto* section = xml->getFirstChildElement();
+
+            if (section == nullptr || section->getTagName() != IDs::SECTION.toString())
+                section = xml.get();
+
+            if (auto* tempo = tempoSequence->getTempo (0))
+                tempo->set (BeatPosition(), section->getDoubleAttribute (IDs::bpm, 120.0), 0.0f, false);
+
+            if (auto* timeSig = tempoSequence->getTimeSig (0))
+            {
+                timeSig->setFromText (section->getStringAttribute (IDs::timeSignature, "4/4"));
+                timeSig->triplets = section->getBoolAttribute (IDs::triplets, false);
+            }
+        }
+
+        // Without undo: once saved, the edit carries its settings in the tempo sequence.
+        state.removeChild (oldSettings, nullptr);
     }
 
     void Edit::initialiseTransportSettings()
@@ -594,7 +642,33 @@ namespace quellmark::engine
         videoOffset.referTo (video, IDs::videoOffset, &undoManager, TimeDuration());
         videoMuted.referTo (video, IDs::videoMuted, nullptr, false);
         videoSource.referTo (video, IDs::videoSource, nullptr);
-        // TODO: convert older video settings when there is no videoSource.
+
+        if (! video.hasProperty (IDs::videoSource))
+            loadOldVideoInfo (video);
+    }
+
+    void Edit::loadOldVideoInfo (const juce::ValueTree& videoState)
+    {
+        CRASH_TRACER
+        const auto path = videoState[IDs::videoFile].toString();
+
+        // Older edits named the video by its path rather than by a project item.
+        if (! juce::File::isAbsolutePath (path))
+            return;
+
+        const juce::File file (path);
+
+        if (! file.existsAsFile())
+            return;
+
+        auto project = engine.getProjectManager().findProjectWithId (getProjectItemID().getProjectID());
+
+        if (project == nullptr)
+            return;
+
+        if (auto item = project->createNewItem (file, ProjectItem::videoItemType, file.getFileNameWithoutExtension(),
+                                                {}, ProjectItem::video, false))
+            videoSource = item->getID().toString();
     }
 
     void Edit::initialiseClickTrack()
@@ -1056,6 +1130,48 @@ namespace quellmark::engine
         return length;
     }
 
+    void Edit::insertSpace (TimeRange range)
+    {
+        const auto start = range.getStart();
+        const auto length = range.getLength();
+
+        // The tempo points move before the clips when the edit counts in time, after
+        // them when it counts in beats.
+        const bool countsInBeats = getTimecodeTypeFromWord (timecodeFormat.get()) == TimecodeType::barsBeats;
+        auto* tempoTrack = getTempoTrack();
+
+        if (! countsInBeats && tempoTrack != nullptr)
+            tempoTrack->insertSpaceIntoTrack (start, length);
+
+        for (auto track : getClipTracks (*this))
+        {
+            split (*track, start);
+            track->insertSpaceIntoTrack (start, length);
+        }
+
+        if (countsInBeats && tempoTrack != nullptr)
+            tempoTrack->insertSpaceIntoTrack (start, length);
+    }
+
+    void Edit::insertSpaceOfBeats (BeatRange beats)
+    {
+        auto& sequence = getTempoSequence();
+        const auto start = sequence.toTime (beats.getStart());
+
+        double bpm = 120.0;
+        int denominator = 4;
+        const auto& map = sequence.getTempoSections();
+
+        if (const auto index = map.indexOfSectionAt (start - TimeDuration::fromUnits (0.0001)); index >= 0)
+        {
+            bpm = map[(size_t) index].bpm;
+            denominator = map[(size_t) index].denominator;
+        }
+
+        const auto length = TimeDuration::fromUnits (beats.getLength().inUnits() * 240.0 / (denominator * bpm));
+        insertSpace ({ start, start + length });
+    }
+
     // Close boundaries count as the time itself, so that stepping never sticks.
     static constexpr double timeOfInterestTolerance = 0.0001;
 
@@ -1270,8 +1386,18 @@ namespace quellmark::engine
             return {};
 
         if (editFileGetter)
+        {
             if (auto editFile = editFileGetter(); editFile != juce::File())
+            {
+                // Paths this system writes are relative to the edit file taken as a folder,
+                // so they start with ".." (see getSourceTextForFile); others are read from
+                // the edit file's folder.
+                if (path.startsWith ("../") || path.startsWith ("..\\"))
+                    return editFile.getChildFile (path.replaceCharacter ('\\', '/'));
+
                 return editFile.getSiblingFile (path);
+            }
+        }
 
         return {};
     }
@@ -1518,16 +1644,204 @@ namespace quellmark::engine
             sm->refreshPropertyPanel();
     }
 
+    TimecodeDisplayFormat Edit::getTimecodeFormat() const
+    {
+        return juce::VariantConverter<TimecodeDisplayFormat>::fromVar (timecodeFormat.get());
+    }
+
+    //==============================================================================
+    namespace
+    {
+        // Searched from the last device to the first, each read under the list's lock.
+        MidiInputDevice* findMidiInputNamed (DeviceManager& dm, const juce::String& name)
+        {
+            for (int i = dm.getNumMidiInDevices(); --i >= 0;)
+                if (auto* device = dm.getMidiInputAt (i); device != nullptr && device->getName() == name)
+                    return device;
+
+            return nullptr;
+        }
+
+        MidiOutputDevice* findMidiOutputNamed (DeviceManager& dm, const juce::String& name)
+        {
+            for (int i = dm.getNumMidiOutDevices(); --i >= 0;)
+                if (auto* device = dm.getMidiOutDevice (i); device != nullptr && device->getName() == name)
+                    return device;
+
+            return nullptr;
+        }
+
+        // A device's name; no device (an empty name) removes the property.
+        void storeDeviceName (juce::CachedValue<juce::String>& value, const juce::String& name)
+        {
+            if (name.isNotEmpty())
+                value = name;
+            else
+                value.resetToDefault();
+        }
+    }
+
+    MidiInputDevice* Edit::getCurrentMidiTimecodeSource() const
+    {
+        auto& dm = engine.getDeviceManager();
+
+        if (auto* device = findMidiInputNamed (dm, midiTimecodeSourceDevice.get()))
+            return device;
+
+        return dm.getMidiInputAt (0);
+    }
+
+    MidiInputDevice* Edit::getCurrentMidiMachineControlSource() const
+    {
+        return findMidiInputNamed (engine.getDeviceManager(), midiMachineControlSourceDevice.get());
+    }
+
+    MidiOutputDevice* Edit::getCurrentMidiMachineControlDest() const
+    {
+        return findMidiOutputNamed (engine.getDeviceManager(), midiMachineControlDestDevice.get());
+    }
+
+    void Edit::setMidiTimecodeSource (MidiInputDevice* device)
+    {
+        storeDeviceName (midiTimecodeSourceDevice, device != nullptr ? device->getName() : juce::String());
+        updateMidiTimecodeDevices();
+        restartPlayback();
+    }
+
+    void Edit::setMidiMachineControlSource (MidiInputDevice* device)
+    {
+        storeDeviceName (midiMachineControlSourceDevice, device != nullptr ? device->getName() : juce::String());
+        updateMidiTimecodeDevices();
+        restartPlayback();
+    }
+
+    void Edit::setMidiMachineControlDest (MidiOutputDevice* device)
+    {
+        storeDeviceName (midiMachineControlDestDevice, device != nullptr ? device->getName() : juce::String());
+        updateMidiTimecodeDevices();
+        restartPlayback();
+    }
+
+    void Edit::enableTimecodeSync (bool shouldBeEnabled)
+    {
+        if (midiTimecodeEnabled.get() == shouldBeEnabled)
+            return;
+
+        midiTimecodeEnabled = shouldBeEnabled;
+
+        if (shouldBeEnabled)
+        {
+            if (auto* source = getCurrentMidiTimecodeSource())
+                midiTimecodeSourceDevice = source->getName();
+            else
+                engine.getUIBehaviour().showWarningMessage (TRANS ("No MIDI input was selected to be the timecode source"));
+        }
+
+        updateMidiTimecodeDevices();
+        restartPlayback();
+    }
+
+    void Edit::updateMidiTimecodeDevices()
+    {
+        auto& dm = engine.getDeviceManager();
+        const bool timecodeEnabled = midiTimecodeEnabled.get();
+        const auto timecodeSource = midiTimecodeSourceDevice.get();
+        const auto machineControlSource = midiMachineControlSourceDevice.get();
+        const auto machineControlDest = midiMachineControlDestDevice.get();
+
+        for (int i = dm.getNumMidiInDevices(); --i >= 0;)
+        {
+            if (auto* physical = dynamic_cast<PhysicalMidiInputDevice*> (dm.getMidiInputAt (i)))
+            {
+                physical->isTimecodeSource = timecodeEnabled && physical->getName() == timecodeSource;
+                physical->isMachineControlSource = physical->getName() == machineControlSource;
+                physical->ignoresTimecodeHours = midiTimecodeIgnoringHours.get();
+            }
+        }
+
+        for (int i = dm.getNumMidiOutDevices(); --i >= 0;)
+        {
+            if (auto* output = dm.getMidiOutDevice (i))
+            {
+                output->sendsMachineControl = output->getName() == machineControlDest;
+
+                if (output->isOpen())
+                    output->getTimecodeGenerator().setFrameRate (this);
+            }
+        }
+    }
+
     juce::File Edit::getTempDirectory (bool createIfNeeded) const
     {
-        auto folder = engine.getTemporaryFileManager().getTempDirectory()
-                        .getChildFile (juce::String (TemporaryFileManager::editFolderPrefix)
-                                         + getProjectItemID().toStringSuitableForFilename());
+        auto folder = tempDirectoryOverride != juce::File()
+                        ? tempDirectoryOverride
+                        : engine.getTemporaryFileManager().getTempDirectory()
+                            .getChildFile (juce::String (TemporaryFileManager::editFolderPrefix)
+                                             + getProjectItemID().toStringSuitableForFilename());
 
+        // A folder that can't be made is still returned: whoever writes into it sees
+        // their own write fail.
         if (createIfNeeded && ! folder.isDirectory())
-            folder.createDirectory();
+            if (auto result = folder.createDirectory(); result.failed())
+                juce::Logger::writeToLog ("*** ERROR: Failed to create edit temp folder: " + folder.getFullPathName());
 
         return folder;
+    }
+
+    void Edit::readFrozenTracksFiles()
+    {
+        CRASH_TRACER
+        const auto files = TemporaryFileManager::getFreezeFilesForEdit (*this);
+
+        auto deviceExists = [this] (const juce::String& deviceID)
+        {
+            auto& dm = engine.getDeviceManager();
+
+            for (int i = 0; i < dm.getNumWaveOutDevices(); ++i)
+                if (dm.getWaveOutDevice (i)->getDeviceID() == deviceID)
+                    return true;
+
+            for (int i = 0; i < dm.getNumMidiOutDevices(); ++i)
+                if (dm.getMidiOutDevice (i)->getDeviceID() == deviceID)
+                    return true;
+
+            return false;
+        };
+
+        bool bad = files.isEmpty();
+
+        for (auto& f : files)
+            if (! deviceExists (TemporaryFileManager::getDeviceIDFromFreezeFile (*this, f)))
+                bad = true;
+
+        bool anyFrozen = false;
+
+        visitAllTracksRecursive ([&] (Track& t)
+                                 {
+                                     anyFrozen = t.isFrozen (Track::FreezeType::groupFreeze);
+                                     return ! anyFrozen;
+                                 });
+
+        if (bad || ! anyFrozen)
+        {
+            AudioFile::deleteFiles (engine, files);
+
+            visitAllTracksRecursive ([] (Track& t)
+                                     {
+                                         if (t.isFrozen (Track::FreezeType::groupFreeze))
+                                             t.setFrozen (false, Track::FreezeType::groupFreeze);
+
+                                         return true;
+                                     });
+
+            if (! isTimerRunning())
+                startTimer (1);
+        }
+    }
+
+    void Edit::setTempDirectory (const juce::File& folder)
+    {
+        tempDirectoryOverride = folder;
     }
 
     juce::File Edit::resolvePath (const juce::String& path) const

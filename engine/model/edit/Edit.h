@@ -41,6 +41,9 @@ namespace quellmark::engine
     class VolumeAndPanPlugin;
     class AutomatableParameter;
     class TransportControl;
+    class AbletonLink;
+    class MidiInputDevice;
+    class MidiOutputDevice;
     class MacroParameterElement;
     class InputDeviceInstance;
     class ModifierTimer;
@@ -117,6 +120,35 @@ namespace quellmark::engine
         static std::unique_ptr<Edit> createEdit (CreationOptions);
 
         //==============================================================================
+        /** A small, never saved edit that plays an audio or MIDI file on its own, looped
+            over its length, optionally following the tempo (and for audio the key) of
+            editToMatch. MIDI plays through the given instrument states (the drum one for
+            drum files). editToUpdate, when given, is emptied and reused. Null only when
+            the edit cannot get its three audio tracks. Message thread. */
+        static std::unique_ptr<Edit> createEditForPreviewingFile (Engine&, const juce::File&, const Edit* editToMatch,
+                                                                  bool tempoMatch, bool pitchMatch, bool* couldMatchTempo,
+                                                                  juce::ValueTree midiPreviewPlugin,
+                                                                  juce::ValueTree midiDrumPreviewPlugin,
+                                                                  bool forceMidiToDrums,
+                                                                  std::unique_ptr<Edit> editToUpdate);
+
+        /** As createEditForPreviewingFile for a clip preset or a pattern-generator preset
+            (PROGRESSION, BASSPATTERN or CHORDPATTERN). */
+        static std::unique_ptr<Edit> createEditForPreviewingPreset (Engine&, juce::ValueTree preset, const Edit* editToMatch,
+                                                                    bool tempoMatch, bool* couldMatchTempo,
+                                                                    juce::ValueTree midiPreviewPlugin,
+                                                                    juce::ValueTree midiDrumPreviewPlugin,
+                                                                    bool forceMidiToDrums,
+                                                                    std::unique_ptr<Edit> editToUpdate);
+
+        /** A preview edit holding a copy of the clip, with its edit's tempo, key and
+            timecode format. */
+        static std::unique_ptr<Edit> createEditForPreviewingClip (Clip&);
+
+        /** An empty edit with one audio track playing to the default audio output. */
+        static std::unique_ptr<Edit> createSingleTrackEdit (Engine&);
+
+        //==============================================================================
         explicit Edit (const Options&);
         explicit Edit (const CreationOptions&);
 
@@ -167,8 +199,22 @@ namespace quellmark::engine
             project item id; created now when asked and missing. */
         juce::File getTempDirectory (bool createIfNeeded) const;
 
+        /** Makes getTempDirectory() give this folder rather than the edit's own (a clip's
+            preview edit uses the folder of the clip's edit, where its renders are); an
+            empty file goes back to the own folder. */
+        void setTempDirectory (const juce::File&);
+
         /** Turns a stored source path into a file (see Options::sourcePathResolver). */
         juce::File resolvePath (const juce::String&) const;
+
+        /** The file a clip's "source" text names: a project item's file (empty when the
+            item is unknown), else the path through the edit's path resolver. */
+        static juce::File resolveSourceFile (const Edit&, const juce::String& source);
+
+        /** Checks that the edit's freeze files still fit it: when there are none, when
+            one was rendered for an output device that no longer exists, or when no track
+            is frozen, all of them are deleted and every track is unfrozen. */
+        void readFrozenTracksFiles();
         const std::function<juce::File (const juce::String&)>& getSourcePathResolver() const noexcept  { return sourcePathResolver; }
 
         //==============================================================================
@@ -176,6 +222,10 @@ namespace quellmark::engine
         PitchSequence& getPitchSequence() const noexcept            { return *pitchSequence; }
         MarkerManager& getMarkerManager() const noexcept            { return *markerManager; }
         TransportControl& getTransport() const noexcept             { return *transportControl; }
+
+        /** The edit's network tempo-sync object. It is made on the message thread while
+            the edit is built, so any thread (the audio thread too) may ask for it. */
+        AbletonLink& getAbletonLink() const noexcept                { return *abletonLink; }
         PluginList& getMasterPluginList() const noexcept            { return *masterPluginList; }
         PluginCache& getPluginCache() const noexcept                { return *pluginCache; }
 
@@ -242,6 +292,40 @@ namespace quellmark::engine
         /** Sets the format the edit's times are shown in (not undoable); the property
             panels showing this edit redraw. */
         void changeTimecodeFormat (TimecodeDisplayFormat);
+
+        /** The format the edit's times are shown in. */
+        TimecodeDisplayFormat getTimecodeFormat() const;
+
+        //==============================================================================
+        /** The MIDI input whose name is the stored timecode source (the last of equal
+            names), else the first MIDI input; null when there are none. */
+        MidiInputDevice* getCurrentMidiTimecodeSource() const;
+
+        /** Stores the device's name as the timecode source (null removes it), updates
+            the devices and restarts playback. */
+        void setMidiTimecodeSource (MidiInputDevice*);
+
+        /** Switches following MIDI timecode on or off. Switching on with no MIDI input
+            to follow warns the user; the switch is stored all the same. */
+        void enableTimecodeSync (bool);
+        bool isTimecodeSyncEnabled() const                          { return midiTimecodeEnabled.get(); }
+
+        /** The MIDI input (or output) whose name is the stored machine-control source
+            (or destination); null when none has that name. */
+        MidiInputDevice* getCurrentMidiMachineControlSource() const;
+        MidiOutputDevice* getCurrentMidiMachineControlDest() const;
+
+        /** Store the device's name (null removes it), update the devices and restart playback. */
+        void setMidiMachineControlSource (MidiInputDevice*);
+        void setMidiMachineControlDest (MidiOutputDevice*);
+
+        /** Tells the device manager's MIDI devices which of them this edit takes
+            timecode and machine control from or sends machine control to, and sets up
+            the timecode generators of the open outputs for this edit. */
+        void updateMidiTimecodeDevices();
+
+        /** The offset added to the edit's time in the MIDI timecode it sends. */
+        TimeDuration getMidiTimecodeOffset() const                  { return midiTimecodeOffset.get(); }
 
         /** Asks every plugin of the tracks, their clips and the master list (not the
             master volume) to follow the changed plugin. */
@@ -399,6 +483,15 @@ namespace quellmark::engine
             tempo change. */
         TimeDuration getLength() const;
 
+        /** Makes room for the range: clips reaching over its start are split, and the
+            clips, automation and (in the right order for the timecode format) the tempo
+            points from its start on move later by its length. */
+        void insertSpace (TimeRange);
+
+        /** insertSpace() for a stretch of beats, measured at the tempo in force where
+            the stretch starts. */
+        void insertSpaceOfBeats (BeatRange);
+
         /** Every track re-checks its default name, then mute and solo are worked out again. */
         void updateTrackStatuses();
 
@@ -521,6 +614,7 @@ namespace quellmark::engine
         //==============================================================================
         std::function<juce::File()> editFileGetter;
         std::function<juce::File (const juce::String&)> sourcePathResolver;
+        juce::File tempDirectoryOverride;
 
         std::unique_ptr<TempoSequence> tempoSequence;
         std::unique_ptr<PitchSequence> pitchSequence;
@@ -534,6 +628,7 @@ namespace quellmark::engine
         std::unique_ptr<PluginList> masterPluginList;
         juce::ReferenceCountedObjectPtr<VolumeAndPanPlugin> masterVolumePlugin;
         std::unique_ptr<TransportControl> transportControl;
+        std::unique_ptr<AbletonLink> abletonLink;
         std::unique_ptr<PluginCache> pluginCache;
 
         // Edit-wide settings mirrored from the state
@@ -603,8 +698,10 @@ namespace quellmark::engine
         //==============================================================================
         void initialise();
         void initialiseTempoAndPitch();
+        void loadOldTimeSigInfo();
         void initialiseTransportSettings();
         void initialiseVideo();
+        void loadOldVideoInfo (const juce::ValueTree& videoState);
         void initialiseClickTrack();
         void initialiseMetadata();
         void initialiseMasterVolume();

@@ -1,6 +1,7 @@
 #include "engine/model/edit/EditFileLoading.h"
 
 #include "engine/model/edit/Edit.h"
+#include "engine/model/edit/OldEditConversion.h"
 #include "engine/utilities/CrashTracer.h"
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/Identifiers.h"
@@ -75,8 +76,7 @@ namespace quellmark::engine
         /** Builds the tree from XML, bringing an old edit up to date first. */
         juce::ValueTree treeFromXml (juce::XmlElement& xml)
         {
-            // TODO: convert old edits in place here (ids, renamed elements), once the
-            // old-edit conversion exists.
+            OldEditConversion::convert (xml);
             return juce::ValueTree::fromXml (xml);
         }
 
@@ -149,7 +149,8 @@ namespace quellmark::engine
         CRASH_TRACER
         auto state = loadEditFromFile (engine, file, {});
 
-        // Until old edits can be converted, only an EDIT root can become an edit.
+        // Conversion brings old edits up to date but leaves other roots as they are,
+        // and only an EDIT root can become an edit.
         if (! state.hasType (IDs::EDIT))
         {
             engine.getUIBehaviour().showWarningAlert (TRANS("Can't open edit"),

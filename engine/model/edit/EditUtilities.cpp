@@ -18,7 +18,13 @@
 #include "engine/plugins/internal/VCAPlugin.h"
 #include "engine/plugins/PluginList.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
+#include "engine/playback/TransportControl.h"
 #include "engine/utilities/CrashTracer.h"
+#include "engine/midi/MidiList.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/utilities/Engine.h"
+#include "engine/selection/SelectionManager.h"
+#include "engine/model/edit/TempoSequence.h"
 
 #include <optional>
 
@@ -455,5 +461,363 @@ namespace quellmark::engine
         }
 
         return sections;
+    }
+    //==============================================================================
+    namespace
+    {
+        bool overlaps (const Clip& clip, TimeRange range)
+        {
+            const auto position = clip.getPosition();
+            return position.getEnd() > range.getStart() && position.getStart() < range.getEnd();
+        }
+
+        // The clip keeps its length even where the limits cut the shift short.
+        void moveClipBy (Clip& clip, TimeDuration delta)
+        {
+            const auto position = clip.getPosition();
+            const auto newStart = TimePosition::fromUnits (juce::jlimit (0.0, maximumEditLength.inUnits(),
+                                                                         (position.getStart() + delta).inUnits()));
+            clip.setPosition ({ { newStart, position.getEnd() + (newStart - position.getStart()) }, position.getOffset() });
+        }
+
+        // Moves back by the range's length the clips that start after its middle.
+        template <typename ClipArray>
+        void closeGapAfter (const ClipArray& clips, TimeRange range)
+        {
+            const auto middle = range.getCentre();
+            juce::Array<Clip*> later;
+
+            for (auto clip : clips)
+                if (clip != nullptr && clip->getPosition().getStart() > middle)
+                    later.add (clip);
+
+            moveClipsBy (false, later, -range.getLength());
+        }
+    }
+
+    void deleteRegionOfClip (Clip& clip, TimeRange range)
+    {
+        CRASH_TRACER
+
+        auto track = dynamic_cast<ClipTrack*> (clip.getParent());
+
+        if (track == nullptr)
+            return;
+
+        track->setFrozen (false, Track::FreezeType::individualFreeze);
+        track->setFrozen (false, Track::FreezeType::groupFreeze);
+
+        deleteRegion (clip, range);
+    }
+
+    void deleteRegionOfSelectedClips (SelectionManager& selectionManager, TimeRange range,
+                                      bool closeGap, bool moveAllSubsequentClipsOnTrack)
+    {
+        const auto selection = selectionManager.getSelectedObjects();
+        SelectableList clips;
+
+        for (auto s : selection)
+            if (auto clip = dynamic_cast<Clip*> (s))
+                if (! clips.contains (clip))
+                    clips.add (clip);
+
+        for (auto s : selection)
+            if (auto collection = dynamic_cast<CollectionClip*> (s))
+                for (auto clip : collection->getClips())
+                    if (! clips.contains (clip))
+                        clips.add (clip);
+
+        if (clips.isEmpty())
+            return;
+
+        for (auto s : selectionManager.engine.getUIBehaviour().expandSelection (clips))
+            if (auto clip = dynamic_cast<Clip*> (s))
+                if (! clips.contains (clip))
+                    clips.add (clip);
+
+        // Held by count: deleting the region may remove clips from their tracks.
+        Clip::Array clipsToCut;
+        juce::Array<ClipTrack*> tracks;
+
+        for (auto s : clips)
+        {
+            auto clip = static_cast<Clip*> (s);
+            clipsToCut.add (clip);
+
+            if (overlaps (*clip, range))
+                if (auto track = clip->getClipTrack())
+                    tracks.addIfNotAlreadyThere (track);
+        }
+
+        if (tracks.isEmpty())
+        {
+            selectionManager.engine.getUIBehaviour().showWarningMessage (TRANS ("None of the selected clips lay between the in/out marks"));
+            return;
+        }
+
+        for (auto clip : clipsToCut)
+            if (overlaps (*clip, range) && clip->getClipTrack() != nullptr)
+                for (auto newClip : deleteRegion (*clip, range))
+                    selectionManager.select (newClip, true);
+
+        if (! closeGap)
+            return;
+
+        if (moveAllSubsequentClipsOnTrack)
+        {
+            Clip::Array trackClips;
+
+            for (auto track : tracks)
+                for (auto clip : track->getClips())
+                    trackClips.add (clip);
+
+            closeGapAfter (trackClips, range);
+        }
+        else
+        {
+            Clip::Array selectedClips;
+
+            for (auto s : selectionManager.getSelectedObjects())
+                if (auto clip = dynamic_cast<Clip*> (s))
+                    selectedClips.add (clip);
+
+            closeGapAfter (selectedClips, range);
+        }
+    }
+
+    void deleteRegionOfTracks (Edit& edit, TimeRange range, bool onlySelectedTracks,
+                               bool closeGap, SelectionManager* selectionManager)
+    {
+        juce::Array<Track*> tracks;
+
+        if (onlySelectedTracks)
+        {
+            if (selectionManager == nullptr)
+                return;
+
+            for (auto s : selectionManager->getSelectedObjects())
+            {
+                if (auto track = dynamic_cast<Track*> (s))
+                {
+                    tracks.addIfNotAlreadyThere (track);
+
+                    for (auto subTrack : track->getAllSubTracks (true))
+                        tracks.addIfNotAlreadyThere (subTrack);
+                }
+            }
+        }
+        else
+        {
+            tracks = getAllTracks (edit);
+        }
+
+        if (tracks.isEmpty() || range.getLength().inUnits() <= 0.0001)
+            return;
+
+        // Weak, since objects of the selection may be deleted on the way.
+        juce::Array<juce::WeakReference<Selectable>> savedSelection;
+
+        if (selectionManager != nullptr)
+        {
+            for (auto s : selectionManager->getSelectedObjects())
+                savedSelection.add (s);
+
+            selectionManager->deselectAll();
+        }
+
+        for (int i = tracks.size(); --i >= 0;)
+        {
+            // The automation of cut tracks follows once parameters carry curves.
+            if (auto track = dynamic_cast<ClipTrack*> (tracks.getUnchecked (i)))
+            {
+                for (auto newClip : deleteRegion (*track, range))
+                    if (selectionManager != nullptr)
+                        selectionManager->select (newClip, true);
+
+                Clip::Array tooShort;
+
+                for (auto clip : track->getClips())
+                    if (clip->getPosition().getLength().inUnits() < 0.0001)
+                        tooShort.add (clip);
+
+                for (auto clip : tooShort)
+                    clip->removeFromParent();
+
+                if (closeGap)
+                    closeGapAfter (track->getClips(), range);
+            }
+        }
+
+        const bool cutTempo = ! onlySelectedTracks
+                               || std::any_of (tracks.begin(), tracks.end(), [] (Track* t) { return t->isTempoTrack(); });
+
+        if (cutTempo)
+            edit.getTempoSequence().cutTimeRange (range);
+
+        if (selectionManager != nullptr)
+        {
+            SelectableList stillAlive;
+
+            for (auto& s : savedSelection)
+                if (auto object = s.get())
+                    stillAlive.add (object);
+
+            selectionManager->selectOnly (stillAlive);
+        }
+    }
+    void moveClipsBy (bool moveAutomation, const juce::Array<Clip*>& clips, TimeDuration delta)
+    {
+        // The automation of the moved ranges follows once parameters carry curves.
+        juce::ignoreUnused (moveAutomation);
+
+        if (delta == TimeDuration())
+            return;
+
+        for (auto clip : clips)
+            if (clip != nullptr)
+                moveClipBy (*clip, delta);
+    }
+
+    void moveSelectedClipsTo (const SelectableList& selection, Edit& edit, ClipMoveTarget target, bool moveAutomation)
+    {
+        const auto expanded = edit.engine.getUIBehaviour().expandSelection (selection);
+
+        juce::Array<Clip*> clips;
+
+        for (auto s : getClipsOfSelectionIncludingCollections (expanded))
+            clips.add (static_cast<Clip*> (s));
+
+        Edit* editToUse = nullptr;
+
+        if (auto clip = dynamic_cast<Clip*> (expanded[0]))
+            editToUse = &clip->edit;
+        else if (auto collection = dynamic_cast<CollectionClip*> (expanded[0]))
+            editToUse = &collection->edit;
+
+        if (editToUse == nullptr)
+            return;
+
+        if (target == ClipMoveTarget::startToPlayCursor || target == ClipMoveTarget::endToPlayCursor)
+        {
+            const auto range = getTimeRangeOfSelectedItems (expanded);
+            const auto cursor = editToUse->getTransport().getPosition();
+            const auto delta = cursor - (target == ClipMoveTarget::startToPlayCursor ? range.getStart() : range.getEnd());
+            moveClipsBy (moveAutomation, clips, delta);
+            return;
+        }
+
+        for (auto track : getClipTracks (*editToUse))
+        {
+            juce::Array<Clip*> clipsOnTrack;
+
+            for (auto clip : clips)
+                if (clip->getClipTrack() == track)
+                    clipsOnTrack.add (clip);
+
+            if (clipsOnTrack.isEmpty())
+                continue;
+
+            std::stable_sort (clipsOnTrack.begin(), clipsOnTrack.end(),
+                              [] (Clip* a, Clip* b) { return a->getPosition().getStart() < b->getPosition().getStart(); });
+
+            const auto& trackClips = track->getClips();
+            std::optional<TimeDuration> delta;
+
+            if (target == ClipMoveTarget::closeUpToPrevious)
+            {
+                const auto first = clipsOnTrack.getFirst();
+
+                if (auto previous = trackClips[trackClips.indexOf (first) - 1])
+                    delta = previous->getPosition().getEnd() - first->getPosition().getStart();
+            }
+            else if (target == ClipMoveTarget::closeUpToNext)
+            {
+                const auto last = clipsOnTrack.getLast();
+                const auto index = trackClips.indexOf (last);
+
+                if (index >= 0)
+                    if (auto next = trackClips[index + 1])
+                        delta = next->getPosition().getStart() - last->getPosition().getEnd();
+            }
+
+            if (delta.has_value())
+                moveClipsBy (moveAutomation, clipsOnTrack, *delta);
+        }
+    }
+
+    juce::String mergeSelectedClips (juce::Array<MidiClip*> clips)
+    {
+        for (auto clip : clips)
+        {
+            auto track = clip != nullptr ? dynamic_cast<ClipTrack*> (clip->getParent()) : nullptr;
+
+            if (track == nullptr || track->isFrozen (Track::FreezeType::anyFreeze))
+                return TRANS ("Unable to merge clips on frozen tracks");
+        }
+
+        std::stable_sort (clips.begin(), clips.end(),
+                          [] (MidiClip* a, MidiClip* b) { return a->getPosition().getStart() < b->getPosition().getStart(); });
+
+        auto first = clips.getFirst();
+        auto track = first != nullptr ? dynamic_cast<ClipTrack*> (first->getParent()) : nullptr;
+
+        if (track == nullptr)
+            return TRANS ("No clips to merge");
+
+        auto& edit = first->edit;
+        auto& tempoSequence = edit.getTempoSequence();
+        const auto firstPosition = first->getPosition();
+        auto newClip = insertMIDIClip (*track, first->getName(), firstPosition.time);
+
+        if (newClip == nullptr)
+            return {};
+
+        newClip->setQuantisation (first->getQuantisation());
+        newClip->setGrooveTemplate (first->getGrooveTemplate());
+
+        const auto take = first->getTake (first->getCurrentTake());
+        const auto channel = take != nullptr ? take->getMidiChannel() : MidiChannel();
+        newClip->getSequence().setMidiChannel (channel);
+
+        auto earliestStart = TimePosition::fromUnits (1e10);
+        auto latestEnd = TimePosition();
+        auto earliestStartBeat = BeatPosition::fromUnits (1e10);
+
+        for (auto clip : clips)
+        {
+            const auto position = clip->getPosition();
+            earliestStart = std::min (earliestStart, position.getStart());
+            latestEnd = std::max (latestEnd, position.getEnd());
+            earliestStartBeat = std::min (earliestStartBeat, tempoSequence.toBeats (position.getStart()));
+        }
+
+        MidiList merged;
+        merged.setMidiChannel (channel);
+
+        for (auto clip : clips)
+        {
+            const auto position = clip->getPosition();
+
+            MidiList events;
+            events.copyFrom (clip->getSequenceLooped());
+
+            const auto& sections = tempoSequence.getTempoSections();
+            const auto sectionIndex = sections.indexOfSectionAt (position.getStart());
+            const auto beatsPerSecond = sectionIndex >= 0 ? sections[(size_t) sectionIndex].beatRate : 2.0;
+            const auto offsetBeats = BeatPosition::fromUnits (position.getOffset().inUnits() * beatsPerSecond);
+
+            events.trimToRange (offsetBeats, offsetBeats + clip->getLengthInBeats(), nullptr);
+            events.moveAllBeatPositions (tempoSequence.toBeats (position.getStart()) - earliestStartBeat
+                                           - offsetBeats.toDuration(), nullptr);
+            merged.addFrom (events, nullptr);
+        }
+
+        newClip->setPosition ({ { earliestStart, latestEnd }, TimeDuration() });
+        newClip->getSequence().addFrom (merged, &edit.getUndoManager());
+
+        for (int i = clips.size(); --i >= 0;)
+            clips.getUnchecked (i)->removeFromParent();
+
+        return {};
     }
 }

@@ -22,6 +22,8 @@ namespace quellmark::engine
     class TrackOutput;
     class MacroParameterList;
     class MacroParameterElement;
+    class MidiClip;
+    class SelectionManager;
 
     //==============================================================================
     // Questions asked of a whole edit. Each walks the track tree depth first (a
@@ -133,4 +135,48 @@ namespace quellmark::engine
     /** The time ranges of the items, merged per track where they touch (within 0.1 ms).
         Items without a track are left out. */
     juce::Array<TrackTimeSection> getTrackTimeSections (const juce::Array<TrackItem*>&);
+
+    //==============================================================================
+    // Edits of a stretch of time and moves of selected clips. Each changes the edit
+    // through its undo manager, on the message thread.
+
+    /** Cuts the range out of a clip that lies on a clip track, unfreezing the track
+        first: a clip inside the range goes, one reaching over both ends is split into
+        the parts before and after it, one overlapping an end loses that end. A clip
+        the range does not overlap stays as it is. */
+    void deleteRegionOfClip (Clip&, TimeRange);
+
+    /** Cuts the range out of the selected clips (and the clips of selected collections
+        and of linked clips). Split-off parts join the selection. With closeGap, the
+        clips starting after the middle of the range move back by its length: all clips
+        of the affected tracks with moveAllSubsequentClipsOnTrack, else the selected ones.
+        Warns when no selected clip overlaps the range. */
+    void deleteRegionOfSelectedClips (SelectionManager&, TimeRange, bool closeGap, bool moveAllSubsequentClipsOnTrack);
+
+    /** Cuts the range out of every track (or, with onlySelectedTracks, the tracks
+        selected in the manager and the tracks inside them) and out of the tempo
+        sequence; with closeGap later clips move back by the range's length. Ranges of
+        0.1 ms or less are ignored. The manager's selection is the same afterwards. */
+    void deleteRegionOfTracks (Edit&, TimeRange, bool onlySelectedTracks, bool closeGap, SelectionManager*);
+
+    /** Where moveSelectedClipsTo() moves the selected clips. */
+    enum class ClipMoveTarget
+    {
+        closeUpToPrevious = 0,      ///< per track, up to the end of the clip before them
+        closeUpToNext = 1,          ///< per track, up to the start of the clip after them
+        startToPlayCursor = 2,      ///< the selection's start to the play head
+        endToPlayCursor = 3         ///< the selection's end to the play head
+    };
+
+    /** Slides the selected clips (with their linked clips) to the target, keeping their
+        lengths and the gaps between them. */
+    void moveSelectedClipsTo (const SelectableList&, Edit&, ClipMoveTarget, bool moveAutomation);
+
+    /** Moves each clip by the delta, its start kept within 0 and the longest edit and
+        its length kept as it is. */
+    void moveClipsBy (bool moveAutomation, const juce::Array<Clip*>&, TimeDuration delta);
+
+    /** Merges MIDI clips into one new clip on the first clip's track, spanning them
+        all, and deletes them. Returns an error text for the user, empty on success. */
+    juce::String mergeSelectedClips (juce::Array<MidiClip*>);
 }

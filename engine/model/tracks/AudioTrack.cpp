@@ -447,4 +447,26 @@ namespace quellmark::engine
 
         ClipTrack::valueTreePropertyChanged (v, property);
     }
+
+    bool AudioTrack::isFrozen (FreezeType type) const
+    {
+        switch (type)
+        {
+            case FreezeType::groupFreeze:       return frozen.get();
+            case FreezeType::individualFreeze:  return frozenIndividually.get();
+            case FreezeType::anyFreeze:
+            default:                            return frozen.get() || frozenIndividually.get();
+        }
+    }
+
+    void AudioTrack::setFrozen (bool shouldBeFrozen, FreezeType type)
+    {
+        if (type == FreezeType::groupFreeze || type == FreezeType::anyFreeze)
+            frozen = shouldBeFrozen;
+
+        if (type == FreezeType::individualFreeze || type == FreezeType::anyFreeze)
+            frozenIndividually = shouldBeFrozen;
+
+        changed();
+    }
 }

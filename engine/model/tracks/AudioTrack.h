@@ -47,6 +47,10 @@ namespace quellmark::engine
         bool isAudioTrack() const override                      { return true; }
         bool canContainPlugin (Plugin*) const override          { return true; }
 
+        /** "frozen" (the edit-wide freeze), "frozenIndividually", or either. */
+        bool isFrozen (FreezeType) const override;
+        void setFrozen (bool, FreezeType) override;
+
         bool isSidechainSource() const override;
 
         /** The audio tracks, then the submix folders, whose signal reaches this track. */

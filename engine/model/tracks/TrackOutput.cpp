@@ -258,7 +258,11 @@ namespace quellmark::engine
 
     void TrackOutput::refreshDestination()
     {
-        // Whatever this output fed no longer sounds the way its freeze file does.
+        // Whatever this output fed no longer sounds the way its freeze file does; a
+        // track being loaded changes nothing, so its freeze and its destination's stay.
+        const bool isLoading = owner.edit.isLoading();
+
+        if (! isLoading)
         {
             juce::Array<AudioTrack*> reached;
 
@@ -297,7 +301,9 @@ namespace quellmark::engine
 
         owner.edit.restartPlayback();
         owner.changed();
-        owner.setFrozen (false, Track::FreezeType::groupFreeze);
+
+        if (! isLoading)
+            owner.setFrozen (false, Track::FreezeType::groupFreeze);
     }
 
     //==============================================================================

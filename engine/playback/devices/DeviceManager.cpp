@@ -1,5 +1,8 @@
 #include "engine/playback/devices/DeviceManager.h"
 #include "engine/playback/devices/HeadlessAudioIODeviceType.h"
+#include "engine/playback/devices/MidiOutputDevice.h"
+#include "engine/playback/devices/PhysicalMidiInputDevice.h"
+#include "engine/playback/devices/WaveOutputDevice.h"
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/EngineBehaviour.h"
 #include "engine/utilities/PropertyStorage.h"
@@ -71,7 +74,54 @@ namespace quellmark::engine
     {
         deviceManager.removeChangeListener (this);
         deviceManager.removeAudioCallback (this);
+        deleteMidiDevices();
+        waveOutputDevices.clear();
         deviceManager.closeAudioDevice();
+    }
+
+    void DeviceManager::deleteMidiDevices()
+    {
+        midiOutputDevices.clear();
+
+        // Taken out of the list under the lock, deleted outside it: closing a port
+        // waits for its callback thread, which must not wait for this lock meanwhile.
+        juce::OwnedArray<MidiInputDevice> oldInputs;
+
+        {
+            const juce::ScopedLock sl (midiInputLock);
+            oldInputs.swapWith (midiInputDevices);
+        }
+    }
+
+    int DeviceManager::getNumMidiInDevices() const
+    {
+        const juce::ScopedLock sl (midiInputLock);
+        return midiInputDevices.size();
+    }
+
+    MidiInputDevice* DeviceManager::getMidiInputAt (int index) const
+    {
+        const juce::ScopedLock sl (midiInputLock);
+        return midiInputDevices[index];
+    }
+
+    void DeviceManager::addMidiInputDevice (std::unique_ptr<MidiInputDevice> device)
+    {
+        jassert (device != nullptr);
+        const juce::ScopedLock sl (midiInputLock);
+        midiInputDevices.add (std::move (device));
+    }
+
+    void DeviceManager::addMidiOutputDevice (std::unique_ptr<MidiOutputDevice> device)
+    {
+        jassert (device != nullptr);
+        midiOutputDevices.add (std::move (device));
+    }
+
+    juce::StringArray DeviceManager::makePortNamesUnique (juce::StringArray names)
+    {
+        names.appendNumbersToDuplicates (true, false);
+        return names;
     }
 
     juce::String DeviceManager::getDefaultAudioOutputName (bool translated)
@@ -98,6 +148,8 @@ namespace quellmark::engine
     void DeviceManager::closeDevices()
     {
         deviceManager.removeAudioCallback (this);
+        deleteMidiDevices();
+        waveOutputDevices.clear();
 
         midiOutputNames.clear();
         midiInputNames.clear();
@@ -107,14 +159,24 @@ namespace quellmark::engine
 
     void DeviceManager::initialiseMidi()
     {
-        midiInputNames.clear();
-        midiOutputNames.clear();
+        deleteMidiDevices();
+
+        juce::StringArray inputNames, outputNames;
 
         for (auto& d : juce::MidiInput::getAvailableDevices())
-            midiInputNames.add (d.name);
+            inputNames.add (d.name);
 
         for (auto& d : juce::MidiOutput::getAvailableDevices())
-            midiOutputNames.add (d.name);
+            outputNames.add (d.name);
+
+        midiInputNames = makePortNamesUnique (inputNames);
+        midiOutputNames = makePortNamesUnique (outputNames);
+
+        for (int i = 0; i < midiOutputNames.size(); ++i)
+            addMidiOutputDevice (std::make_unique<MidiOutputDevice> (engine, midiOutputNames[i], i));
+
+        for (int i = 0; i < midiInputNames.size(); ++i)
+            addMidiInputDevice (std::make_unique<PhysicalMidiInputDevice> (engine, midiInputNames[i], i));
 
         validateDefaultDevices();
     }
@@ -179,8 +241,13 @@ namespace quellmark::engine
         for (auto& name : waveInputNames)
             juce::Logger::writeToLog ("Wave In: " + name);
 
+        waveOutputDevices.clear();
+
         for (auto& name : waveOutputNames)
+        {
             juce::Logger::writeToLog ("Wave Out: " + name);
+            waveOutputDevices.add (std::make_unique<WaveOutputDevice> (engine, name));
+        }
 
         storeSettings();
         validateDefaultDevices();

@@ -2,9 +2,14 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <memory>
+
 namespace quellmark::engine
 {
     class Engine;
+    class MidiInputDevice;
+    class MidiOutputDevice;
+    class WaveOutputDevice;
 
     /** The engine's audio device manager: JUCE's device types (when the engine
         behaviour wants them) followed by our headless device type, so that there is
@@ -65,6 +70,28 @@ namespace quellmark::engine
         juce::StringArray getMidiInputDeviceNames() const     { return midiInputNames; }
         juce::StringArray getMidiOutputDeviceNames() const    { return midiOutputNames; }
 
+        //==============================================================================
+        /** The MIDI inputs (physical ports first) and outputs, in list order. The
+            input list is read and changed under its lock, which the device thread
+            also takes. Message thread. */
+        int getNumMidiInDevices() const;
+        MidiInputDevice* getMidiInputAt (int index) const;
+        int getNumMidiOutDevices() const                    { return midiOutputDevices.size(); }
+        MidiOutputDevice* getMidiOutDevice (int index) const    { return midiOutputDevices[index]; }
+
+        /** The wave outputs, one per channel pair of the open audio device. Message thread. */
+        int getNumWaveOutDevices() const                    { return waveOutputDevices.size(); }
+        WaveOutputDevice* getWaveOutDevice (int index) const    { return waveOutputDevices[index]; }
+
+        /** Appends a device made elsewhere (one that is no system port, such as a test's
+            own); it lives until the lists are rebuilt or the devices close. */
+        void addMidiInputDevice (std::unique_ptr<MidiInputDevice>);
+        void addMidiOutputDevice (std::unique_ptr<MidiOutputDevice>);
+
+        /** The system's port names with duplicates numbered the way JUCE numbers them
+            ("X", "X (2)"), ignoring case, the first one unchanged. */
+        static juce::StringArray makePortNamesUnique (juce::StringArray);
+
         /** Indexes into the device lists, -1 for none. */
         int getDefaultWaveOutIndex() const noexcept     { return defaultWaveOutIndex; }
         int getDefaultWaveInIndex() const noexcept      { return defaultWaveInIndex; }
@@ -99,6 +126,13 @@ namespace quellmark::engine
         QuellmarkEngineAudioDeviceManager deviceManager;
 
         juce::StringArray waveInputNames, waveOutputNames, midiInputNames, midiOutputNames;
+
+        juce::CriticalSection midiInputLock;
+        juce::OwnedArray<MidiInputDevice> midiInputDevices;
+        juce::OwnedArray<MidiOutputDevice> midiOutputDevices;
+        juce::OwnedArray<WaveOutputDevice> waveOutputDevices;
+
+        void deleteMidiDevices();
         int defaultWaveOutIndex = -1, defaultWaveInIndex = -1, defaultMidiOutIndex = -1, defaultMidiInIndex = -1;
         bool devicesOpened = false, isRebuilding = false;
 

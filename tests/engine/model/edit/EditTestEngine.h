@@ -18,6 +18,18 @@ namespace quellmark::testing
         struct NoDevicesBehaviour  : public engine::EngineBehaviour
         {
             bool openDevicesAtStartup() override    { return false; }
+
+            engine::EditLimits getEditLimits() override
+            {
+                auto limits = engine::EngineBehaviour::getEditLimits();
+
+                if (maxTracks > 0)
+                    limits.maxNumTracks = maxTracks;
+
+                return limits;
+            }
+
+            int maxTracks = 0;      // 0 keeps the usual track limit
         };
 
         EditTestEngine()
@@ -25,6 +37,12 @@ namespace quellmark::testing
                       nullptr,
                       std::make_unique<NoDevicesBehaviour>())
         {
+        }
+
+        /** The behaviour the engine was made with; tests may change its track limit. */
+        NoDevicesBehaviour& getBehaviour()
+        {
+            return static_cast<NoDevicesBehaviour&> (engine.getEngineBehaviour());
         }
 
         /** An edit on a new, empty EDIT tree (or the one given), outside any project. */

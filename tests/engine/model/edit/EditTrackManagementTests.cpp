@@ -14,44 +14,22 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/model/edit/EditTestEngine.h"
+
 using namespace quellmark::engine;
 
 namespace
 {
     /** An engine without devices whose track limit can be set, and one edit. */
-    struct TrackLimitEdit
+    /** An engine whose track limit can be set, and one edit. */
+    struct TrackLimitEdit  : public quellmark::testing::EditTestEngine
     {
-        struct Behaviour  : public EngineBehaviour
-        {
-            bool openDevicesAtStartup() override    { return false; }
-
-            EditLimits getEditLimits() override
-            {
-                auto limits = EngineBehaviour::getEditLimits();
-                limits.maxNumTracks = maxTracks;
-                return limits;
-            }
-
-            int maxTracks = 400;
-        };
-
         explicit TrackLimitEdit (int maxTracks)
-            : engine (std::make_unique<quellmark::testing::MemoryPropertyStorage> (settings, quellmark::testing::createTemporaryFolder ("track-limit")),
-                      nullptr,
-                      makeBehaviour (maxTracks))
         {
-            edit = std::make_unique<Edit> (Edit::Options { engine, juce::ValueTree (IDs::EDIT) });
+            getBehaviour().maxTracks = maxTracks;
+            edit = createEdit();
         }
 
-        static std::unique_ptr<EngineBehaviour> makeBehaviour (int maxTracks)
-        {
-            auto b = std::make_unique<Behaviour>();
-            b->maxTracks = maxTracks;
-            return b;
-        }
-
-        juce::PropertySet settings;
-        Engine engine;
         std::unique_ptr<Edit> edit;
     };
 
@@ -78,7 +56,7 @@ TEST (EditTrackManagement, TheTrackLimitRefusesInsertsAndEndsEnsureNumberOfAudio
     auto& edit = *fixture.edit;
     const auto initial = numTracks (edit);
 
-    static_cast<TrackLimitEdit::Behaviour&> (fixture.engine.getEngineBehaviour()).maxTracks = initial + 3;
+    fixture.getBehaviour().maxTracks = initial + 3;
 
     // Used to loop for ever once an insert was refused.
     edit.ensureNumberOfAudioTracks (50);
