@@ -3,16 +3,19 @@
 #include "engine/audio_files/AudioFileCache.h"
 #include "engine/audio_files/AudioFileFormatManager.h"
 #include "engine/audio_files/AudioProxyGenerator.h"
+#include "engine/audio_files/QuellmarkThumbnailCache.h"
+#include "engine/audio_files/SmartThumbnail.h"
+#include "engine/model/edit/Edit.h"
 #include "engine/utilities/CrashTracer.h"
 #include "engine/utilities/Engine.h"
 #include "utilities/FileWatcher.h"
+
+#include <typeinfo>
 
 namespace quellmark::engine
 {
     namespace
     {
-        constexpr int maxThumbnailsInMemory = 50;
-
         juce::uint64 fnv1a (const juce::uint8* data, size_t size) noexcept
         {
             juce::uint64 hash = 0xcbf29ce484222325ull;
@@ -38,7 +41,7 @@ namespace quellmark::engine
         : engine (e),
           proxyGenerator (std::make_unique<AudioProxyGenerator> (e)),
           cache (std::make_unique<AudioFileCache> (e)),
-          thumbnailCache (maxThumbnailsInMemory),
+          thumbnailCache (std::make_unique<QuellmarkThumbnailCache> (*this)),
           engineRef (&e)
     {
     }
@@ -233,11 +236,22 @@ namespace quellmark::engine
     void AudioFileManager::releaseFile (const AudioFile& file)
     {
         cache->releaseFile (file);
+
+        const juce::ScopedLock sl (thumbnailLock);
+
+        for (auto* thumb : smartThumbnails)
+            if (thumb->getAudioFile().getHash() == file.getHash())
+                thumb->releaseFile();
     }
 
     void AudioFileManager::releaseAllFiles()
     {
         cache->releaseAllFiles();
+
+        const juce::ScopedLock sl (thumbnailLock);
+
+        for (auto* thumb : smartThumbnails)
+            thumb->releaseFile();
     }
 
     //==============================================================================
@@ -251,7 +265,71 @@ namespace quellmark::engine
         }
 
         for (auto kind : kinds)
-            thumbnailCache.removeThumb (getThumbnailKey (file.getHash(), kind));
+            thumbnailCache->removeThumb (getThumbnailKey (file.getHash(), kind));
+
+        const juce::ScopedLock sl (thumbnailLock);
+
+        for (auto* thumb : smartThumbnails)
+            if (thumb->getAudioFile().getHash() == file.getHash())
+                thumb->audioFileChanged();
+    }
+
+    juce::AudioThumbnailCache& AudioFileManager::getAudioThumbnailCache() noexcept
+    {
+        return *thumbnailCache;
+    }
+
+    juce::uint64 AudioFileManager::getThumbnailKind (const juce::AudioThumbnailBase& thumb)
+    {
+        const juce::String name (typeid (thumb).name());
+        return fnv1a (reinterpret_cast<const juce::uint8*> (name.toRawUTF8()), name.getNumBytesAsUTF8());
+    }
+
+    AudioFileManager::ThumbnailLocation AudioFileManager::getThumbnailLocation (const juce::AudioThumbnailBase& inner)
+    {
+        {
+            const juce::ScopedLock sl (thumbnailMapLock);
+            auto found = innerThumbnails.find (&inner);
+
+            if (found != innerThumbnails.end())
+            {
+                auto& smart = *found->second;
+
+                if (auto* edit = smart.getEdit())
+                    return { edit->getTempDirectory (false), smart.getAudioFile().getFile() };
+
+                return { thumbnailCache->getDefaultThumbnailFolder(), smart.getAudioFile().getFile() };
+            }
+        }
+
+        return { thumbnailCache->getDefaultThumbnailFolder(), {} };
+    }
+
+    void AudioFileManager::addSmartThumbnail (SmartThumbnail& smart, const juce::AudioThumbnailBase& inner)
+    {
+        const auto kind = getThumbnailKind (inner);
+
+        {
+            const juce::ScopedLock sl (thumbnailLock);
+            smartThumbnails.addIfNotAlreadyThere (&smart);
+            thumbnailKinds.insert (kind);
+        }
+
+        const juce::ScopedLock sl (thumbnailMapLock);
+        innerThumbnails[&inner] = &smart;
+    }
+
+    void AudioFileManager::removeSmartThumbnail (SmartThumbnail& smart)
+    {
+        {
+            const juce::ScopedLock sl (thumbnailMapLock);
+
+            for (auto i = innerThumbnails.begin(); i != innerThumbnails.end();)
+                i = i->second == &smart ? innerThumbnails.erase (i) : std::next (i);
+        }
+
+        const juce::ScopedLock sl (thumbnailLock);
+        smartThumbnails.removeAllInstancesOf (&smart);
     }
 
     void AudioFileManager::addThumbnailKind (juce::uint64 kindHash)

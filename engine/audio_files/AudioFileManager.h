@@ -6,6 +6,7 @@
 #include "engine/audio_files/AudioFile.h"
 #include "engine/audio_files/AudioFileInfo.h"
 
+#include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -16,6 +17,8 @@ namespace quellmark::engine
     class AudioFileCache;
     class AudioProxyGenerator;
     class Engine;
+    class QuellmarkThumbnailCache;
+    class SmartThumbnail;
 
     //==============================================================================
     /**
@@ -70,7 +73,8 @@ namespace quellmark::engine
         //==============================================================================
         AudioFileCache& getAudioFileCache() noexcept                 { return *cache; }
         AudioProxyGenerator& getProxyGenerator() noexcept            { return *proxyGenerator; }
-        juce::AudioThumbnailCache& getAudioThumbnailCache() noexcept { return thumbnailCache; }
+        juce::AudioThumbnailCache& getAudioThumbnailCache() noexcept;
+        QuellmarkThumbnailCache& getThumbnailCache() noexcept        { return *thumbnailCache; }
 
         /** Registers a kind of thumbnail (a hash of the thumbnail class) whose cached
             data is dropped when a file changes. */
@@ -78,6 +82,26 @@ namespace quellmark::engine
 
         /** The key under which a thumbnail of a kind keeps the data of a file. */
         static juce::int64 getThumbnailKey (juce::int64 fileHash, juce::uint64 kindHash) noexcept;
+
+        /** The kind of a thumbnail implementation: a hash of its class's name, which
+            keeps the data of different implementations of the same file apart. */
+        static juce::uint64 getThumbnailKind (const juce::AudioThumbnailBase&);
+
+        /** Where a thumbnail's data file goes, and the audio file it shows when a
+            smart thumbnail wraps it (empty otherwise). */
+        struct ThumbnailLocation
+        {
+            juce::File folder;
+            juce::File audioFile;
+        };
+
+        /** Called by the thumbnail cache's storage hooks, on the thread that computes
+            thumbnails. */
+        ThumbnailLocation getThumbnailLocation (const juce::AudioThumbnailBase& innerThumbnail);
+
+        /** A smart thumbnail enters and leaves the registries that file changes reach. */
+        void addSmartThumbnail (SmartThumbnail&, const juce::AudioThumbnailBase& innerThumbnail);
+        void removeSmartThumbnail (SmartThumbnail&);
 
         Engine& engine;
 
@@ -88,17 +112,28 @@ namespace quellmark::engine
             AudioFileInfo info;
         };
 
-        // Destroyed in reverse: the thumbnail cache, then the cache, then the generator.
+        // Destroyed in reverse: the thumbnail registries, the thumbnail cache, then the
+        // cache, then the generator.
         std::unique_ptr<AudioProxyGenerator> proxyGenerator;
         std::unique_ptr<AudioFileCache> cache;
-        juce::AudioThumbnailCache thumbnailCache;
+        std::unique_ptr<QuellmarkThumbnailCache> thumbnailCache;
 
         juce::CriticalSection lock;
         std::unordered_map<juce::int64, std::unique_ptr<KnownFile>> knownFiles;
         std::vector<AudioFile> filesToCheck;
 
+        // Guards the live smart thumbnails and the kinds, and is held while they are told
+        // of a change.
         juce::CriticalSection thumbnailLock;
+        juce::Array<SmartThumbnail*> smartThumbnails;
         std::set<juce::uint64> thumbnailKinds;
+
+        // The map from inner thumbnails to their smart thumbnails has a lock of its own that
+        // is never held while a thumbnail is called: the storage hooks look it up while the
+        // thumbnail thread is busy, and clearing a thumbnail under thumbnailLock waits for
+        // that thread, so one shared lock could deadlock.
+        juce::CriticalSection thumbnailMapLock;
+        std::map<const juce::AudioThumbnailBase*, SmartThumbnail*> innerThumbnails;
 
         juce::WeakReference<Engine> engineRef;
 

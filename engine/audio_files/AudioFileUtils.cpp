@@ -274,6 +274,121 @@ namespace quellmark::engine::AudioFileUtils
     }
 
     //==============================================================================
+    template <typename FormatType>
+    bool readFromFormat (Engine& engine, juce::InputStream& encodedData, const juce::File& destination)
+    {
+        // The reader deletes the stream it reads; this one leaves the caller's stream alone.
+        struct ForwardingInputStream  : public juce::InputStream
+        {
+            explicit ForwardingInputStream (juce::InputStream& s) : source (s) {}
+
+            juce::int64 getTotalLength() override               { return source.getTotalLength(); }
+            bool isExhausted() override                         { return source.isExhausted(); }
+            int read (void* dest, int numBytes) override        { return source.read (dest, numBytes); }
+            juce::int64 getPosition() override                  { return source.getPosition(); }
+            bool setPosition (juce::int64 pos) override         { return source.setPosition (pos); }
+
+            juce::InputStream& source;
+        };
+
+        FormatType format;
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new ForwardingInputStream (encodedData), true));
+
+        if (reader == nullptr || reader->sampleRate <= 0.0)
+            return false;
+
+        auto& formats = engine.getAudioFileFormatManager();
+        const auto extension = destination.getFileExtension();
+        juce::AudioFormat* destFormat = nullptr;
+
+        if (extension.isNotEmpty())
+            for (auto* f : formats.getWritableFormats())
+                if (f->getFileExtensions().contains (extension, true))
+                {
+                    destFormat = f;
+                    break;
+                }
+
+        if (destFormat == nullptr)
+            destFormat = formats.getWavFormat();
+
+        const AudioFile destFile (engine, destination);
+        bool writerOpened = false, ok = false;
+
+        {
+            AudioFileWriter::Ptr writer (new AudioFileWriter (destFile, destFormat, (int) reader->numChannels,
+                                                              reader->sampleRate, (int) reader->bitsPerSample,
+                                                              reader->metadataValues, 0));
+            writerOpened = writer->isOpen();
+            ok = writerOpened && writer->writeFromAudioReader (*reader, 0, -1);
+            writer->closeForWriting();
+        }
+
+        // A half-decoded file would pass for the real thing later on.
+        if (writerOpened && ! ok)
+        {
+            auto& manager = engine.getAudioFileManager();
+            manager.releaseFile (destFile);
+            destination.deleteFile();
+            manager.checkFileForChanges (destFile);
+        }
+
+        return ok;
+    }
+
+    template bool readFromFormat<juce::FlacAudioFormat> (Engine&, juce::InputStream&, const juce::File&);
+    template bool readFromFormat<juce::OggVorbisAudioFormat> (Engine&, juce::InputStream&, const juce::File&);
+
+    bool writeFlacToStream (juce::AudioFormatReader* reader, juce::OutputStream& output, const juce::StringPairArray& metadata)
+    {
+        if (reader == nullptr)
+            return false;
+
+        juce::TemporaryFile temp;
+        bool ok = false;
+
+        {
+            auto out = std::make_unique<juce::FileOutputStream> (temp.getFile(), writeBufferSize);
+
+            if (out->failedToOpen())
+                return false;
+
+            juce::FlacAudioFormat flac;
+            std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (out.get(), reader->sampleRate, reader->numChannels,
+                                                                                   (int) reader->bitsPerSample, metadata, 0));
+            if (writer == nullptr)
+                return false;
+
+            out.release();
+            ok = writer->writeFromAudioReader (*reader, 0, -1);
+        }
+
+        if (! ok)
+            return false;
+
+        // Only a complete copy counts: an empty or short append is a failure.
+        juce::FileInputStream in (temp.getFile());
+        const auto size = in.getTotalLength();
+
+        if (! in.openedOk() || size <= 0)
+            return false;
+
+        const auto start = output.getPosition();
+        output.writeFromInputStream (in, -1);
+        return output.getPosition() - start == size;
+    }
+
+    juce::File getArchiveEntryDestination (const juce::File& folder, const juce::String& entryFileName)
+    {
+        const auto name = entryFileName.fromLastOccurrenceOf ("/", false, false);
+
+        if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\"))
+            return {};
+
+        return folder.getChildFile (name);
+    }
+
+    //==============================================================================
     void addBWAVStartToMetadata (juce::StringPairArray& metadata, juce::int64 timeReferenceSamples)
     {
         metadata.addArray (juce::WavAudioFormat::createBWAVMetadata ({}, "quellmark", {}, juce::Time::getCurrentTime(),

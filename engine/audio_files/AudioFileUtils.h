@@ -53,6 +53,31 @@ namespace quellmark::engine
         bool reverse (Engine&, const juce::File& source, const juce::File& destination,
                       std::atomic<float>& progress, juce::ThreadPoolJob*, bool canConvertCompressedSource);
 
+        //==============================================================================
+        /** Decodes a whole stream of FLAC or Ogg Vorbis data (FormatType is
+            juce::FlacAudioFormat or juce::OggVorbisAudioFormat) into the destination,
+            written in the engine's format for its extension (WAV when none fits) at the
+            data's rate, channel count and depth. The stream stays the caller's. True when
+            all audio was written; on failure no partly written destination is left. */
+        template <typename FormatType>
+        bool readFromFormat (Engine&, juce::InputStream& encodedData, const juce::File& destination);
+
+        extern template bool readFromFormat<juce::FlacAudioFormat> (Engine&, juce::InputStream&, const juce::File&);
+        extern template bool readFromFormat<juce::OggVorbisAudioFormat> (Engine&, juce::InputStream&, const juce::File&);
+
+        /** Appends the reader's whole audio to the output as one FLAC stream with the
+            given metadata. The reader (which may be null) stays the caller's. False, with
+            nothing appended, when there is no reader, its depth is not 16 or 24 bits, or
+            encoding or copying fails. */
+        bool writeFlacToStream (juce::AudioFormatReader*, juce::OutputStream&, const juce::StringPairArray& metadata);
+
+        /** Where an archive entry of the given stored file name is unpacked: the part of
+            the name after its last "/" inside the folder. An empty file for a name that
+            could leave the folder or name no file: empty, ".", "..", or holding a
+            path separator after that point. */
+        juce::File getArchiveEntryDestination (const juce::File& folder, const juce::String& entryFileName);
+
+        //==============================================================================
         /** Adds Broadcast Wave metadata with the given time reference in samples. */
         void addBWAVStartToMetadata (juce::StringPairArray& metadata, juce::int64 timeReferenceSamples);
 

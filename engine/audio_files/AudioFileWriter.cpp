@@ -74,6 +74,12 @@ namespace quellmark::engine
         return true;
     }
 
+    bool AudioFileWriter::writeFromAudioReader (juce::AudioFormatReader& reader, juce::int64 startSample, juce::int64 numSamples)
+    {
+        const juce::ScopedLock sl (writerLock);
+        return writer != nullptr && writer->writeFromAudioReader (reader, startSample, numSamples);
+    }
+
     void AudioFileWriter::closeForWriting()
     {
         {

@@ -34,6 +34,10 @@ namespace quellmark::engine
             False when the writer is closed or the write failed. */
         bool appendBuffer (const juce::AudioBuffer<float>&, int numSamples);
 
+        /** Copies numSamples of the reader from startSample on (-1: up to its end) in the
+            reader's own sample format. False when the writer is closed or the copy failed. */
+        bool writeFromAudioReader (juce::AudioFormatReader&, juce::int64 startSample, juce::int64 numSamples);
+
         /** Finishes the file; later appends fail. Safe to call more than once. */
         void closeForWriting();
 

@@ -36,7 +36,7 @@ namespace quellmark::engine
     LoopInfo::LoopInfo (Engine& e, const juce::ValueTree& v, juce::UndoManager* um)
         : engine (e), state (v), undoManager (um), isInTree (v.getParent().isValid())
     {
-        jassert (state.hasType (IDs::LOOPINFO));
+        jassert (! state.isValid() || state.hasType (IDs::LOOPINFO));
         initialiseMissingProps();
     }
 
@@ -176,30 +176,31 @@ namespace quellmark::engine
 
     void LoopInfo::setIntProperty (const juce::Identifier& id, int value)
     {
-        const juce::ScopedLock sl (lock);
-        makeStateUnique();
-        state.setProperty (id, value, undoManager);
+        setStateProperty (id, value);
     }
 
     void LoopInfo::setDoubleProperty (const juce::Identifier& id, double value)
     {
-        const juce::ScopedLock sl (lock);
-        makeStateUnique();
-        state.setProperty (id, value, undoManager);
+        setStateProperty (id, value);
     }
 
     void LoopInfo::setInt64Property (const juce::Identifier& id, juce::int64 value)
     {
-        const juce::ScopedLock sl (lock);
-        makeStateUnique();
-        state.setProperty (id, value, undoManager);
+        setStateProperty (id, value);
     }
 
     void LoopInfo::setOneShot (bool shouldBeOneShot)
     {
+        setStateProperty (IDs::oneShot, shouldBeOneShot);
+    }
+
+    void LoopInfo::setStateProperty (const juce::Identifier& id, const juce::var& value)
+    {
         const juce::ScopedLock sl (lock);
         makeStateUnique();
-        state.setProperty (IDs::oneShot, shouldBeOneShot, undoManager);
+
+        if (state.isValid())
+            state.setProperty (id, value, undoManager);
     }
 
     //==============================================================================
@@ -230,6 +231,9 @@ namespace quellmark::engine
         const juce::ScopedLock sl (lock);
         makeStateUnique();
 
+        if (! state.isValid())
+            return;
+
         auto points = state.getChildWithName (IDs::LOOPPOINTS);
 
         if (! points.isValid())
@@ -238,10 +242,15 @@ namespace quellmark::engine
             state.appendChild (points, undoManager);
         }
 
+        points.appendChild (createLoopPointState (position, type), nullptr);
+    }
+
+    juce::ValueTree LoopInfo::createLoopPointState (juce::int64 position, int type)
+    {
         juce::ValueTree point (IDs::LOOPPOINT);
         point.setProperty (IDs::value, position, nullptr);
         point.setProperty (IDs::type, type, nullptr);
-        points.appendChild (point, nullptr);
+        return point;
     }
 
     void LoopInfo::changeLoopPoint (int index, juce::int64 position, int type)
@@ -316,6 +325,9 @@ namespace quellmark::engine
     void LoopInfo::initialiseMissingProps()
     {
         const juce::ScopedLock sl (lock);
+
+        if (! state.isValid())
+            return;
 
         auto setDefault = [this] (const juce::Identifier& id, const juce::var& value)
         {

@@ -71,10 +71,15 @@ namespace quellmark::engine
         double getBeatsPerSecond (const AudioFileInfo&) const;
         void setBpm (double newBpm, const AudioFileInfo&);
 
+        /** Each setter writes one property through the undo manager, after making the
+            state this holder's own; without a valid state they do nothing. */
         void setIntProperty (const juce::Identifier&, int);
         void setDoubleProperty (const juce::Identifier&, double);
         void setInt64Property (const juce::Identifier&, juce::int64);
         void setOneShot (bool);
+
+        /** A LOOPPOINT tree for a sample position and a LoopPointType, not yet in any parent. */
+        static juce::ValueTree createLoopPointState (juce::int64 position, int type);
 
         //==============================================================================
         int getNumLoopPoints() const;
@@ -101,6 +106,7 @@ namespace quellmark::engine
         bool isInTree = false;
 
         void makeStateUnique();
+        void setStateProperty (const juce::Identifier&, const juce::var&);
         void copyStateFrom (const juce::ValueTree&);
         void readLoopData (const juce::AudioFormatReader*, const juce::AudioFormat*);
         juce::var getProp (const juce::Identifier&) const;

@@ -1,6 +1,9 @@
 #include "engine/playback/TransportControl.h"
+#include "engine/model/edit/ActiveEditList.h"
 #include "engine/model/edit/Edit.h"
+#include "engine/utilities/Engine.h"
 #include "engine/utilities/Identifiers.h"
+#include "engine/utilities/TemporaryFileManager.h"
 
 namespace quellmark::engine
 {
@@ -8,6 +11,16 @@ namespace quellmark::engine
     {
         return TimePosition::fromUnits (juce::jlimit (0.0, Edit::maximumLengthSeconds, t.inUnits()));
     }
+
+    struct TransportControl::FileFlushTimer  : private juce::Timer
+    {
+        explicit FileFlushTimer (TransportControl& t) : transport (t)   { startTimer (500); }
+        ~FileFlushTimer() override                                      { stopTimer(); }
+
+        void timerCallback() override                                   { transport.flushFiles(); }
+
+        TransportControl& transport;
+    };
 
     TransportControl::TransportControl (Edit& e, const juce::ValueTree& transportState)
         : edit (e), state (transportState)
@@ -21,11 +34,44 @@ namespace quellmark::engine
         recording.referTo (state, IDs::recording, nullptr);
         looping.referTo (state, IDs::looping, nullptr);
         snapToTimecode.referTo (state, IDs::snapToTimecode, nullptr, true);
+
+        fileFlushTimer = std::make_unique<FileFlushTimer> (*this);
     }
 
     TransportControl::~TransportControl()
     {
+        fileFlushTimer.reset();
+        stopCountingAsPlaying();
         releasePlaybackContext();
+    }
+
+    void TransportControl::performPlay()
+    {
+        if (! countedAsPlaying)
+        {
+            countedAsPlaying = true;
+            edit.engine.getActiveEdits().playingTransportCount.fetch_add (1);
+        }
+
+        playing = true;
+    }
+
+    void TransportControl::stopCountingAsPlaying()
+    {
+        if (countedAsPlaying)
+        {
+            countedAsPlaying = false;
+            edit.engine.getActiveEdits().playingTransportCount.fetch_sub (1);
+        }
+    }
+
+    void TransportControl::flushFiles()
+    {
+        if (filePurgeRequested.load() && ! isPlaying() && ! isRecording())
+        {
+            filePurgeRequested = false;
+            TemporaryFileManager::purgeOrphanFreezeAndProxyFiles (edit);
+        }
     }
 
     void TransportControl::setPosition (TimePosition t)
@@ -53,6 +99,12 @@ namespace quellmark::engine
         recording = true;
     }
 
+    void TransportControl::stopAllTransports (Engine& engine, bool discardRecordings, bool clearDevices)
+    {
+        for (auto* edit : engine.getActiveEdits().getEdits())
+            edit->getTransport().stop (discardRecordings, clearDevices);
+    }
+
     void TransportControl::stop (bool discardRecordings, bool clearDevices,
                                  bool canSendMMCStop, bool invertReturnToStartPosSelection)
     {
@@ -62,6 +114,7 @@ namespace quellmark::engine
         state.setProperty (IDs::invertReturnToStartPosSelection, invertReturnToStartPosSelection, nullptr);
         playing = false;
         recording = false;
+        stopCountingAsPlaying();
     }
 
     void TransportControl::releasePlaybackContext()

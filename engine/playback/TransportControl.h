@@ -4,9 +4,13 @@
 
 #include "engine/utilities/Time.h"
 
+#include <atomic>
+#include <memory>
+
 namespace quellmark::engine
 {
     class Edit;
+    class Engine;
 
     /**
         The transport of one edit: play position, loop range and the play and record
@@ -34,6 +38,9 @@ namespace quellmark::engine
         void setLoopRange (TimeRange);
 
         bool isPlaying() const                          { return playing.get(); }
+
+        /** Starts playback; until it stops, it counts among the engine's playing transports. */
+        void performPlay();
         bool isRecording() const                        { return recording.get(); }
 
         /** Starts recording: writes the MMC choice into the transport state, refuses
@@ -44,6 +51,9 @@ namespace quellmark::engine
         void stop (bool discardRecordings, bool clearDevices,
                    bool canSendMMCStop = true, bool invertReturnToStartPosSelection = false);
 
+        /** Stops the transport of every active edit of the engine. */
+        static void stopAllTransports (Engine&, bool discardRecordings, bool clearDevices);
+
         /** Lets go of the playback context, when there is one. */
         void releasePlaybackContext();
 
@@ -53,6 +63,14 @@ namespace quellmark::engine
 
         bool isPlaybackContextAllocated() const noexcept    { return playbackContextAllocated; }
 
+        /** While positive, playback isn't rebuilt, and the clips' proxy checks wait. */
+        std::atomic<int> playbackRebuildHoldCount { 0 };
+
+        /** Has the file-flush timer purge the edit's orphaned freeze and proxy files the
+            next time it finds the transport neither playing nor recording. */
+        void requestFilePurge() noexcept                    { filePurgeRequested = true; }
+        bool isFilePurgeRequested() const noexcept          { return filePurgeRequested.load(); }
+
         /** Whether playback loops between the loop points, and whether edits snap to
             the timecode grid. */
         juce::CachedValue<bool> looping, snapToTimecode;
@@ -61,6 +79,14 @@ namespace quellmark::engine
         juce::CachedValue<TimePosition> position, loopPoint1, loopPoint2;
         juce::CachedValue<bool> playing, recording;
         bool playbackContextAllocated = false;
+        bool countedAsPlaying = false;
+        std::atomic<bool> filePurgeRequested { false };
+
+        struct FileFlushTimer;
+        std::unique_ptr<FileFlushTimer> fileFlushTimer;
+
+        void stopCountingAsPlaying();
+        void flushFiles();
 
         JUCE_DECLARE_NON_COPYABLE (TransportControl)
     };

@@ -34,6 +34,46 @@ namespace quellmark::engine
         enabled = shouldBeEnabled || ! canBeDisabled();
     }
 
+    //==============================================================================
+    void Plugin::baseClassInitialise (const PluginInitialisationInfo& info)
+    {
+        const bool shapeChanged = info.sampleRate != sampleRate || info.blockSizeSamples != blockSizeSamples;
+
+        if (initialiseCount++ == 0 || shapeChanged)
+        {
+            sampleRate = info.sampleRate;
+            blockSizeSamples = info.blockSizeSamples;
+            initialise (info);
+        }
+
+        for (auto* p : getAutomatableParameters())
+            p->clearPendingNotification();
+
+        updateActiveParameters();
+    }
+
+    void Plugin::baseClassDeinitialise()
+    {
+        jassert (initialiseCount > 0);
+
+        if (initialiseCount > 0 && --initialiseCount == 0)
+            deinitialise();
+    }
+
+    void Plugin::applyToBufferWithAutomation (const PluginRenderContext& rc)
+    {
+        jassert (isInitialised());
+
+        if (! isInitialised() || rc.destBuffer == nullptr || rc.bufferNumSamples <= 0)
+            return;
+
+        if (! isEnabled() && ! rc.allowBypassedProcessing)
+            return;
+
+        updateParametersAtTime (rc.editTime.getStart());
+        applyToBuffer (rc);
+    }
+
     void Plugin::deleteFromParent()
     {
         removeFromParent();

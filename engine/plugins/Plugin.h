@@ -5,6 +5,10 @@
 #include "engine/model/edit/Exportable.h"
 #include "engine/selection/Selectable.h"
 
+#include "engine/utilities/Time.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <atomic>
 
 namespace quellmark::engine
@@ -18,6 +22,38 @@ namespace quellmark::engine
         Edit& edit;
         juce::ValueTree state;
         bool isNewPlugin = false;
+    };
+
+    /** What a plugin is prepared for: where playback starts and the stream's shape. */
+    struct PluginInitialisationInfo
+    {
+        TimePosition startTime;
+        double sampleRate = 44100.0;
+        int blockSizeSamples = 512;
+    };
+
+    /** One block for a plugin to process. Only the samples from the start sample on,
+        and only the channels of the channel set, belong to the block. */
+    struct PluginRenderContext
+    {
+        juce::AudioBuffer<float>* destBuffer = nullptr;
+        juce::AudioChannelSet destBufferChannels;
+        int bufferStartSample = 0;
+        int bufferNumSamples = 0;
+
+        /** MIDI for the block, or null; its times are relative to the offset. */
+        juce::MidiBuffer* bufferForMidiMessages = nullptr;
+        double midiBufferOffset = 0.0;
+
+        /** The edit time the block covers. */
+        TimeRange editTime;
+
+        bool isPlaying = false;
+        bool isScrubbing = false;
+        bool isRendering = false;
+
+        /** Lets a disabled plugin still see the block (to handle its own bypass). */
+        bool allowBypassedProcessing = false;
     };
 
     //==============================================================================
@@ -92,10 +128,62 @@ namespace quellmark::engine
         void removeFromParent();
 
         //==============================================================================
+        /** Prepares the plugin for playback. Calls are counted: the first one (and one
+            with a new sample rate or block size) prepares it, and it stays prepared
+            until as many deinitialise calls have come. Message thread. */
+        void baseClassInitialise (const PluginInitialisationInfo&);
+        void baseClassDeinitialise();
+
+        /** How many baseClassInitialise calls have not been matched yet. */
+        int getNumInitialisations() const noexcept              { return initialiseCount; }
+        bool isInitialised() const noexcept                     { return initialiseCount > 0; }
+
+        double getSampleRate() const noexcept                   { return sampleRate; }
+        int getBlockSize() const noexcept                       { return blockSizeSamples; }
+
+        /** Processes one block: an enabled plugin first takes its automated parameter
+            values at the block's start; a disabled one leaves the block as it is unless
+            bypassed processing is allowed. Audio thread; the plugin must be initialised. */
+        void applyToBufferWithAutomation (const PluginRenderContext&);
+
+        //==============================================================================
+        /** Forgets any audio held from earlier blocks (a jump of the play head). */
+        virtual void reset() {}
+
+        /** The delay the plugin adds to its audio. */
+        virtual double getLatencySeconds()                      { return 0.0; }
+
+        /** By default a plugin gives as many channels as it gets, up to two. */
+        virtual int getNumOutputChannelsGivenInputs (int numInputChannels)  { return juce::jmin (numInputChannels, 2); }
+
+        virtual bool producesAudioWhenNoAudioInput()            { return isSynth(); }
+        virtual bool isSynth()                                  { return false; }
+
+        /** False for a plugin whose output goes on after its input stops (reverbs, delays). */
+        virtual bool noTail()                                   { return true; }
+
+        /** Told on the audio thread before each block with the block's edit time. */
+        virtual void prepareForNextBlock (TimePosition /*editTime*/) {}
+
+        //==============================================================================
         juce::CachedValue<bool> enabled, processing, frozen;
         juce::CachedValue<EditItemID> sidechainSourceID;
 
+    protected:
+        /** The kind's own preparation, with the stream's shape. */
+        virtual void initialise (const PluginInitialisationInfo&) {}
+
+        /** The kind's own clean-up once the last initialisation has been matched. */
+        virtual void deinitialise() {}
+
+        /** The kind's processing of one block; called only when it should process. */
+        virtual void applyToBuffer (const PluginRenderContext&) {}
+
     private:
+        int initialiseCount = 0;
+        double sampleRate = 44100.0;
+        int blockSizeSamples = 512;
+
         friend class PluginList;
         PluginList* ownerList = nullptr;
         std::atomic<bool> enabledFlag { true };

@@ -2,13 +2,17 @@
 
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/ValueTreeObjectList.h"
+#include "engine/model/tracks/FolderTrack.h"
 #include "engine/model/tracks/Track.h"
 #include "engine/plugins/PluginCache.h"
+#include "engine/plugins/internal/FreezePointPlugin.h"
 #include "engine/plugins/internal/LevelMeterPlugin.h"
 #include "engine/plugins/internal/VCAPlugin.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/Identifiers.h"
+
+#include <optional>
 
 namespace quellmark::engine
 {
@@ -143,6 +147,15 @@ namespace quellmark::engine
 
         if (ownerTrack != nullptr && ! ownerTrack->canContainPlugin (newPlugin.get()))
             return {};
+
+        if (auto* folder = dynamic_cast<FolderTrack*> (ownerTrack); folder != nullptr && ! folder->willAcceptPlugin (*newPlugin))
+            return {};
+
+        // A freeze point that arrives on another track may ask that track to freeze.
+        std::optional<FreezePointPlugin::InsertionScope> freezePointScope;
+
+        if (auto* fp = dynamic_cast<FreezePointPlugin*> (newPlugin.get()))
+            freezePointScope.emplace (*fp);
 
         if (auto oldParent = v.getParent(); oldParent.isValid())
             oldParent.removeChild (v, um);

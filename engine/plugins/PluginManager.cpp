@@ -1,6 +1,8 @@
 #include "engine/plugins/PluginManager.h"
 
+#include "engine/plugins/internal/FreezePointPlugin.h"
 #include "engine/plugins/internal/LevelMeterPlugin.h"
+#include "engine/plugins/internal/PitchShiftPlugin.h"
 #include "engine/plugins/internal/VCAPlugin.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/utilities/Identifiers.h"
@@ -26,6 +28,8 @@ namespace quellmark::engine
         createBuiltInType<VolumeAndPanPlugin>();
         createBuiltInType<LevelMeterPlugin>();
         createBuiltInType<VCAPlugin>();
+        createBuiltInType<PitchShiftPlugin>();
+        createBuiltInType<FreezePointPlugin>();
         initialised = true;
     }
 

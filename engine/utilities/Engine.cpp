@@ -1,5 +1,6 @@
 #include "engine/utilities/Engine.h"
 
+#include "engine/audio_files/AudioFileCache.h"
 #include "engine/audio_files/AudioFileFormatManager.h"
 #include "engine/audio_files/AudioFileManager.h"
 #include "engine/control_surfaces/ExternalControllerManager.h"
@@ -147,6 +148,10 @@ namespace quellmark::engine
     void Engine::leaveRemainingPartsBehind()
     {
         deviceManager->getAudioDeviceManager().closeAudioDevice();
+
+        // The cache's own threads read the engine, which is about to go: stop them (the
+        // cache itself stays, since the stuck job may still read through it).
+        audioFileManager->getAudioFileCache().stopThreads();
 
         auto leave = [] (auto& part) { [[maybe_unused]] auto* left = part.release(); };
 

@@ -3,7 +3,7 @@
 namespace quellmark::engine
 {
     AutomatableEditItem::AutomatableEditItem (Edit& e, const juce::ValueTree& v)
-        : EditItem (e, v)
+        : EditItem (e, v), automationParentState (v)
     {
     }
 
@@ -27,6 +27,32 @@ namespace quellmark::engine
         return {};
     }
 
+    void AutomatableEditItem::updateActiveParameters()
+    {
+        bool anyActive = false;
+
+        for (auto* p : automatableParams)
+        {
+            // Makes the curve (and its copy for playback) of a parameter whose
+            // automation came in with the edit but hasn't been looked at yet.
+            p->getCurve();
+            anyActive = anyActive || p->isAutomationActive();
+        }
+
+        automationActive.store (anyActive, std::memory_order_relaxed);
+    }
+
+    void AutomatableEditItem::updateParametersAtTime (TimePosition time) noexcept
+    {
+        if (! isAutomationActive())
+            return;
+
+        for (auto* p : automatableParams)
+            p->updateFromAutomationAtTime (time);
+
+        lastTimeOfParameterUpdate.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+    }
+
     void AutomatableEditItem::addAutomatableParameter (const AutomatableParameter::Ptr& p)
     {
         jassert (p != nullptr && &p->automatableEditElement == this);
@@ -35,6 +61,9 @@ namespace quellmark::engine
 
     void AutomatableEditItem::deleteAutomatableParameters()
     {
+        for (auto* p : automatableParams)
+            p->ownerDeleted();
+
         automatableParams.clear();
     }
 }

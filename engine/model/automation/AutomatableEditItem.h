@@ -26,6 +26,21 @@ namespace quellmark::engine
         /** The parameter with this id, or null. */
         AutomatableParameter::Ptr getAutomatableParameterByID (const juce::String& paramID) const;
 
+        /** The owner's state, which holds the AUTOMATIONCURVE children of its parameters. */
+        const juce::ValueTree& getAutomationParentState() const noexcept    { return automationParentState; }
+
+        //==============================================================================
+        /** True while at least one parameter is driven by its automation. Any thread. */
+        bool isAutomationActive() const noexcept        { return automationActive.load (std::memory_order_relaxed); }
+
+        /** Works out the automation-active flag again from the parameters. Message
+            thread; parameters call it when their curve changes. */
+        void updateActiveParameters();
+
+        /** Sets every automated parameter from its automation at this time. Safe on
+            the audio thread. */
+        void updateParametersAtTime (TimePosition) noexcept;
+
         /** The millisecond counter when the parameters were last brought to a time.
             Whoever brings them there sets it. */
         std::atomic<juce::uint32> lastTimeOfParameterUpdate { 0 };
@@ -38,6 +53,8 @@ namespace quellmark::engine
 
     private:
         AutomatableParameter::Array automatableParams;
+        juce::ValueTree automationParentState;
+        std::atomic<bool> automationActive { false };
 
         JUCE_DECLARE_NON_COPYABLE (AutomatableEditItem)
     };

@@ -1,6 +1,9 @@
 #include "engine/model/automation/AutomatableParameter.h"
 
 #include "engine/model/automation/AutomatableEditItem.h"
+#include "engine/model/automation/AutomationCurve.h"
+#include "engine/model/edit/Edit.h"
+#include "engine/utilities/Identifiers.h"
 
 namespace quellmark::engine
 {
@@ -12,6 +15,29 @@ namespace quellmark::engine
             return mm != nullptr && mm->isThisTheMessageThread();
         }
     }
+
+    struct AutomatableParameter::CurveStateListener  : public juce::ValueTree::Listener
+    {
+        explicit CurveStateListener (AutomatableParameter& p) : parameter (p) {}
+
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override
+        {
+            if (tree.getParent() == parameter.curve->state)
+                parameter.curveHasChanged();
+        }
+
+        void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override          { changedIfCurve (parent); }
+        void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override   { changedIfCurve (parent); }
+        void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override           { changedIfCurve (parent); }
+
+        void changedIfCurve (const juce::ValueTree& tree)
+        {
+            if (tree == parameter.curve->state)
+                parameter.curveHasChanged();
+        }
+
+        AutomatableParameter& parameter;
+    };
 
     AutomatableParameter::AutomatableParameter (const juce::String& paramIDToUse, const juce::String& nameToUse,
                                                 AutomatableEditItem& owner, juce::NormalisableRange<float> range)
@@ -28,6 +54,90 @@ namespace quellmark::engine
     {
         cancelPendingUpdate();
         detachFromCurrentValue();
+
+        if (curve != nullptr && curveListener != nullptr)
+            curve->state.removeListener (curveListener.get());
+    }
+
+    AutomationCurve& AutomatableParameter::getCurve()
+    {
+        if (curve == nullptr)
+        {
+            const auto& parent = automatableEditElement.getAutomationParentState();
+            juce::ValueTree curveState;
+
+            for (auto child : parent)
+                if (child.hasType (IDs::AUTOMATIONCURVE) && child[IDs::paramID].toString() == paramID)
+                    curveState = child;
+
+            curve = std::make_unique<AutomationCurve> (parent, curveState, &automatableEditElement.edit.getUndoManager());
+            curve->setOwnerParameter (this);
+            curveListener = std::make_unique<CurveStateListener> (*this);
+            curve->state.addListener (curveListener.get());
+            updatePlaybackPoints();
+        }
+
+        return *curve;
+    }
+
+    void AutomatableParameter::updatePlaybackPoints()
+    {
+        // Built here on the message thread and swapped in under the lock, so that the
+        // audio thread never reads the tree nor frees the old copy.
+        std::vector<AutomationCurve::AutomationPoint> newPoints;
+
+        if (curve != nullptr)
+            for (const auto& p : curve->getAllPoints())
+                newPoints.push_back (p);
+
+        const bool hasPoints = ! newPoints.empty();
+
+        {
+            const juce::SpinLock::ScopedLockType sl (playbackPointsLock);
+            playbackPoints.swap (newPoints);
+        }
+
+        hasAutomationPoints.store (hasPoints, std::memory_order_relaxed);
+    }
+
+    void AutomatableParameter::updateFromAutomationAtTime (TimePosition time) noexcept
+    {
+        if (! isAutomationActive())
+            return;
+
+        float value = 0.0f;
+
+        {
+            const juce::SpinLock::ScopedTryLockType sl (playbackPointsLock);
+
+            if (! sl.isLocked() || playbackPoints.empty())
+                return;
+
+            value = AutomationCurve::getValueAt (playbackPoints.data(), (int) playbackPoints.size(), time);
+        }
+
+        setParameter (value, juce::sendNotificationAsync);
+    }
+
+    void AutomatableParameter::ownerDeleted()
+    {
+        if (curve != nullptr && curveListener != nullptr)
+            curve->state.removeListener (curveListener.get());
+
+        curveListener.reset();
+    }
+
+    void AutomatableParameter::curveHasChanged()
+    {
+        updatePlaybackPoints();
+        automatableEditElement.updateActiveParameters();
+
+        // A listener removed by an earlier one is not called.
+        const auto snapshot = listeners.getListeners();
+
+        for (auto* l : snapshot)
+            if (listeners.contains (l))
+                l->curveHasChanged (*this);
     }
 
     float AutomatableParameter::getCurrentNormalisedValue() const noexcept

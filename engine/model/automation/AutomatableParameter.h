@@ -6,6 +6,10 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/model/automation/AutomationCurve.h"
 
 namespace quellmark::engine
 {
@@ -41,6 +45,9 @@ namespace quellmark::engine
         public:
             virtual ~Listener() = default;
             virtual void currentValueChanged (AutomatableParameter&) = 0;
+
+            /** The parameter's automation curve gained, lost or changed points. */
+            virtual void curveHasChanged (AutomatableParameter&) {}
         };
 
         AutomatableParameter (const juce::String& paramID, const juce::String& name,
@@ -70,6 +77,30 @@ namespace quellmark::engine
         void detachFromCurrentValue();
 
         //==============================================================================
+        /** The parameter's automation: the owner's AUTOMATIONCURVE child carrying this
+            parameter's id, or a new empty curve that joins the owner's state once it has
+            points. Changes go through the edit's undo manager. Message thread only. */
+        AutomationCurve& getCurve();
+
+        /** True when the curve has points, so playback takes the value from it. Any
+            thread; reads the copy of the points kept for playback. */
+        bool isAutomationActive() const noexcept        { return hasAutomationPoints.load (std::memory_order_relaxed); }
+
+        /** Sets the value from the curve at this time when the curve has points; the
+            stored property catches up on the message thread. Safe on the audio thread:
+            it reads the copy of the points kept for playback and skips the update
+            rather than wait while that copy is being replaced. */
+        void updateFromAutomationAtTime (TimePosition) noexcept;
+
+        /** Tells the listeners and the owner that the curve changed. Called when its
+            points change. */
+        void curveHasChanged();
+
+        /** Called as the owner goes: a parameter kept alive past its owner stops
+            telling it about curve changes. */
+        void ownerDeleted();
+
+        //==============================================================================
         juce::String getParameterName() const           { return paramName; }
 
         /** The owner's name, " >> " and the parameter's name. */
@@ -81,6 +112,10 @@ namespace quellmark::engine
         std::function<juce::String (float)> valueToStringFunction;
 
         //==============================================================================
+        /** Forgets that a change notification is under way, so the next change sends
+            one again; called when the owner is prepared for playback. */
+        void clearPendingNotification() noexcept        { pendingNotification.store (false); }
+
         void addListener (Listener* l)                  { listeners.add (l); }
         void removeListener (Listener* l)               { listeners.remove (l); }
 
@@ -89,6 +124,10 @@ namespace quellmark::engine
         std::atomic<bool> pendingNotification { false };
         std::atomic<bool> pendingWriteToState { false };
 
+        std::unique_ptr<AutomationCurve> curve;
+        std::vector<AutomationCurve::AutomationPoint> playbackPoints;
+        juce::SpinLock playbackPointsLock;
+        std::atomic<bool> hasAutomationPoints { false };
         juce::CachedValue<float>* attachedValue = nullptr;
         juce::ValueTree attachedState;
         juce::ListenerList<Listener> listeners;
@@ -98,6 +137,13 @@ namespace quellmark::engine
         void callListeners();
 
         void handleAsyncUpdate() override;
+        // Kept apart from the parameter's own listener, which may hear the same
+        // changes through the owner's state.
+        struct CurveStateListener;
+        std::unique_ptr<CurveStateListener> curveListener;
+
+        void updatePlaybackPoints();
+
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutomatableParameter)

@@ -26,6 +26,14 @@ namespace quellmark::engine
 
             return proportion;
         }
+
+        float interpolate (const AutomationCurve::AutomationPoint& previous,
+                           const AutomationCurve::AutomationPoint& next, TimePosition time) noexcept
+        {
+            const auto span = (next.time - previous.time).inUnits();
+            const auto proportion = span > 0.0 ? (float) ((time - previous.time).inUnits() / span) : 1.0f;
+            return previous.value + (next.value - previous.value) * shapeProportion (proportion, previous.curve);
+        }
     }
 
     AutomationCurve::AutomationCurve()
@@ -37,6 +45,33 @@ namespace quellmark::engine
         : state (v), undoManager (um)
     {
         jassert (state.hasType (IDs::AUTOMATIONCURVE));
+    }
+
+    AutomationCurve::AutomationCurve (const juce::ValueTree& parent, const juce::ValueTree& v, juce::UndoManager* um)
+        : state (v.isValid() ? v : juce::ValueTree (IDs::AUTOMATIONCURVE)), undoManager (um), parentState (parent)
+    {
+        jassert (state.hasType (IDs::AUTOMATIONCURVE));
+    }
+
+    void AutomationCurve::updateParentAttachment()
+    {
+        if (! parentState.isValid())
+            return;
+
+        const bool attached = state.getParent() == parentState;
+        const bool hasPoints = getNumPoints() > 0;
+
+        if (hasPoints && ! attached)
+        {
+            if (state.getParent().isValid())
+                state.getParent().removeChild (state, undoManager);
+
+            parentState.appendChild (state, undoManager);
+        }
+        else if (! hasPoints && attached)
+        {
+            parentState.removeChild (state, undoManager);
+        }
     }
 
     void AutomationCurve::setOwnerParameter (AutomatableParameter* p)
@@ -119,16 +154,38 @@ namespace quellmark::engine
             const auto next = getPoint (i);
 
             if (time < next.time)
-            {
-                const auto span = (next.time - previous.time).inUnits();
-                const auto proportion = span > 0.0 ? (float) ((time - previous.time).inUnits() / span) : 1.0f;
-                return previous.value + (next.value - previous.value) * shapeProportion (proportion, previous.curve);
-            }
+                return interpolate (previous, next, time);
 
             previous = next;
         }
 
         return previous.value;
+    }
+
+    float AutomationCurve::getValueAt (const AutomationPoint* points, int numPoints, TimePosition time) noexcept
+    {
+        if (points == nullptr || numPoints <= 0)
+            return 0.0f;
+
+        if (time <= points[0].time)
+            return points[0].value;
+
+        for (int i = 1; i < numPoints; ++i)
+            if (time < points[i].time)
+                return interpolate (points[i - 1], points[i], time);
+
+        return points[numPoints - 1].value;
+    }
+
+    juce::Array<AutomationCurve::AutomationPoint> AutomationCurve::getAllPoints() const
+    {
+        juce::Array<AutomationPoint> points;
+
+        for (auto child : state)
+            if (child.hasType (IDs::POINT))
+                points.add ({ TimePosition::fromUnits ((double) child[IDs::t]), (float) child[IDs::v], (float) child[IDs::c] });
+
+        return points;
     }
 
     //==============================================================================
@@ -149,6 +206,7 @@ namespace quellmark::engine
         // the point that will follow the new one.
         const auto following = getPointState (index);
         state.addChild (point, following.isValid() ? state.indexOf (following) : -1, undoManager);
+        updateParentAttachment();
         return index;
     }
 
@@ -157,7 +215,72 @@ namespace quellmark::engine
         auto p = getPointState (index);
 
         if (p.isValid())
+        {
             state.removeChild (p, undoManager);
+            updateParentAttachment();
+        }
+    }
+
+    juce::Array<AutomationCurve::AutomationPoint> AutomationCurve::getPointsInRegion (TimeRange range) const
+    {
+        juce::Array<AutomationPoint> points;
+
+        for (int i = 0; i < getNumPoints(); ++i)
+        {
+            const auto p = getPoint (i);
+
+            if (p.time >= range.getStart() && p.time < range.getEnd())
+                points.add (p);
+        }
+
+        return points;
+    }
+
+    int AutomationCurve::countPointsInRegion (TimeRange range) const
+    {
+        int n = 0;
+
+        for (const auto& p : getAllPoints())
+            if (p.time >= range.getStart() && p.time < range.getEnd())
+                ++n;
+
+        return n;
+    }
+
+    void AutomationCurve::removeRedundantPoints (TimeRange range)
+    {
+        constexpr double timeTolerance = 0.0001;
+        constexpr float valueTolerance = 0.0001f;
+
+        for (int i = getNumPoints(); --i >= 0;)
+        {
+            const auto num = getNumPoints();
+
+            if (num < 2)
+                break;
+
+            if (i >= num)
+                continue;
+
+            const auto p = getPoint (i);
+
+            if (p.time < range.getStart() || p.time >= range.getEnd())
+                continue;
+
+            const bool hasPrevious = i > 0, hasNext = i + 1 < num;
+            const auto previous = hasPrevious ? getPoint (i - 1) : p;
+            const auto next = hasNext ? getPoint (i + 1) : p;
+
+            auto sameValue = [&] (const AutomationPoint& other) { return std::abs (other.value - p.value) < valueTolerance; };
+            auto sameTime  = [&] (const AutomationPoint& other) { return std::abs ((other.time - p.time).inUnits()) < timeTolerance; };
+
+            const bool flat = sameValue (previous) && sameValue (next);
+            const bool duplicatesNext = hasNext && sameValue (next) && sameTime (next);
+            const bool betweenPointsAtItsTime = hasPrevious && hasNext && sameTime (previous) && sameTime (next);
+
+            if (flat || duplicatesNext || betweenPointsAtItsTime)
+                removePoint (i);
+        }
     }
 
     void AutomationCurve::removePointsInRegion (TimeRange range)

@@ -38,7 +38,17 @@ namespace quellmark::engine
             manager (may be null). */
         AutomationCurve (const juce::ValueTree& state, juce::UndoManager*);
 
+        /** A curve over a curve state (a new empty one when it is invalid) that belongs
+            in the parent state: it is a child there only while it has points. */
+        AutomationCurve (const juce::ValueTree& parentState, const juce::ValueTree& curveState, juce::UndoManager*);
+
         juce::ValueTree state;
+
+        const juce::ValueTree& getParentState() const noexcept       { return parentState; }
+
+        /** Adds the state to the parent while it has points and takes it out when it has
+            none; nothing without a parent. */
+        void updateParentAttachment();
 
         //==============================================================================
         /** The parameter the curve automates, or null. */
@@ -66,6 +76,12 @@ namespace quellmark::engine
             last point's after it; 0 for a curve without points. */
         float getValueAt (TimePosition) const;
 
+        /** The same for points already copied out, in time order; allocates nothing. */
+        static float getValueAt (const AutomationPoint* points, int numPoints, TimePosition) noexcept;
+
+        /** Every point, in order. */
+        juce::Array<AutomationPoint> getAllPoints() const;
+
         /** The time of the last point, or 0. */
         TimePosition getLastPointTime() const;
 
@@ -74,6 +90,18 @@ namespace quellmark::engine
         int addPoint (TimePosition, float value, float curve);
 
         void removePoint (int index);
+
+        /** Copies of the points with start <= time < end, in order. */
+        juce::Array<AutomationPoint> getPointsInRegion (TimeRange) const;
+
+        /** The number of points with start <= time < end. */
+        int countPointsInRegion (TimeRange) const;
+
+        /** From the last point backwards, removes the points in [start, end) that add
+            nothing: those whose neighbours hold the same value (a missing neighbour counts
+            as the same), those equal in time and value to the next point, and those
+            between two points at the same time. Stops once fewer than two points remain. */
+        void removeRedundantPoints (TimeRange);
 
         /** Removes every point whose time lies in the range, both ends included. */
         void removePointsInRegion (TimeRange);
@@ -89,6 +117,7 @@ namespace quellmark::engine
     private:
         juce::UndoManager* undoManager = nullptr;
         AutomatableParameter* ownerParameter = nullptr;
+        juce::ValueTree parentState;
 
         juce::ValueTree getPointState (int index) const;
 

@@ -1,13 +1,24 @@
 #pragma once
 
 #include "engine/model/clips/Clip.h"
+#include "engine/audio_files/AudioFile.h"
+#include "engine/audio_files/AudioFileInfo.h"
 #include "engine/audio_files/LoopInfo.h"
 #include "engine/model/clips/ClipLevel.h"
+#include "engine/model/export/RenderManager.h"
+#include "engine/timestretch/TimeStretcher.h"
+#include "engine/utilities/ResamplingQuality.h"
+#include "engine/utilities/Identifiers.h"
 
 namespace quellmark::engine
 {
+    class PluginList;
+    class WarpTimeManager;
+
     /** The base of the clips that play audio: wave, edit and container clips. */
-    class AudioClipBase  : public Clip
+    class AudioClipBase  : public Clip,
+                           public RenderManager::Job::Listener,
+                           protected juce::Timer
     {
     public:
         AudioClipBase (const juce::ValueTree&, EditItemID, Type, ClipOwner&);
@@ -23,18 +34,265 @@ namespace quellmark::engine
         void setMuted (bool m) override                 { level.mute = m; }
         juce::Colour getDefaultColour() const override;
 
+        /** Restarts the proxy check and tells listeners; every change of the clip's
+            state ends here. */
+        void changed() override;
+
+        /** Records the new owner; the clip's plugins belong to the clip, not to a track. */
+        void setParent (ClipOwner*) override;
+
+        /** The edit's tempo or chords changed: what the clip plays may have to be
+            rendered again. */
+        void tempoOrPitchChanged() override;
+
+        //==============================================================================
+        /** The clip's own plugins, bound to the PLUGIN children of its state. */
+        PluginList* getPluginList() override                    { return pluginList.get(); }
+        Plugin::Array getAllPlugins() override;
+        void sendMirrorUpdateToAllPlugins (Plugin&) const override;
+
+        /** Adds a PATTERNGENERATOR child (with undo) when there is none. */
+        PatternGenerator* getPatternGenerator() override;
+
+        //==============================================================================
+        float getGainDb() const                         { return level.dbGain.get(); }
+        /** Clamped to -100..24 dB. */
+        void setGainDecibels (float);
+
+        float getPan() const                            { return level.pan.get(); }
+        /** Values within 0.01 of the centre snap to it; clamped to -1..1. */
+        void setPanPosition (float);
+
+        /** The source channels that play; an empty set plays them all. */
+        juce::AudioChannelSet getActiveChannels() const { return activeChannels; }
+        bool isLeftChannelOn() const;
+        bool isRightChannelOn() const;
+        /** Switching the only active channel off switches the other one on. */
+        void setLeftChannelOn (bool);
+        void setRightChannelOn (bool);
+
+        /** Reads "channels": "l" or "r" for one side, else channel abbreviations
+            separated by blanks; unknown words are skipped. */
+        static juce::AudioChannelSet channelSetFromText (const juce::String&);
+
+        ResamplingQuality getResamplingQuality() const  { return resamplingQuality.get(); }
+        void setResampling (ResamplingQuality);
+
+        int getFadeInType() const                       { return fadeInType.get(); }
+        int getFadeOutType() const                      { return fadeOutType.get(); }
+        bool getAutoCrossfade() const                   { return autoCrossfade.get(); }
+        int getFadeInBehaviour() const                  { return fadeInBehaviour.get(); }
+        int getFadeOutBehaviour() const                 { return fadeOutBehaviour.get(); }
+        float getBeatSensitivity() const                { return beatSensitivity.get(); }
+        bool getAutoDetectBeats() const                 { return autoDetectBeats.get(); }
+        bool getWarpTime() const                        { return warpTime.get(); }
+
+        bool areEffectsVisible() const                  { return effectsVisible.get(); }
+        /** Not an edit of the clip, so it isn't undoable. */
+        void setEffectsVisible (bool v)                 { effectsVisible = v; }
+
+        /** The stored stretch mode; retired modes are written as the default mode. */
+        int getStretchMode() const                      { return elastiqueMode.get(); }
+        void setStretchMode (int);
+
+        /** The mode that rendering and playback use: without a stored mode, stretching
+            is only switched on when the clip follows tempo or pitch or is pitched. */
+        int getEffectiveStretchMode() const;
+
+        TimeStretcher::ElastiqueProOptions getElastiqueProOptions() const   { return elastiqueOptions.get(); }
+        void setElastiqueProOptions (const TimeStretcher::ElastiqueProOptions& o)  { elastiqueOptions = o; }
+
+        /** Choices for the clip's pitch, from the highest: with a root note each names
+            the note it gives. */
+        juce::StringArray getPitchMenuTexts() const;
+
+        /** "<None>" then the twelve pitch classes. */
+        static juce::StringArray getRootNoteMenuTexts();
+
+        /** True once a change has asked for the proxy check, until the check runs. */
+        bool isProxyCheckPending() const                { return isTimerRunning(); }
+
         bool getAutoTempo() const                       { return autoTempo.get(); }
 
-        TimeDuration getFadeIn() const                  { return fadeIn.get(); }
-        TimeDuration getFadeOut() const                 { return fadeOut.get(); }
+        /** Copies the Clip base's properties, then (from another audio clip) the audio
+            clip's own ones, without undo. */
+        void copyPropertiesFrom (Clip&) override;
 
-        /** Kept within the clip; when both fades together are longer than the clip they
-            are scaled down to fit. Returns whether anything changed. */
-        bool setFadeIn (TimeDuration);
-        bool setFadeOut (TimeDuration);
+        //==============================================================================
+        /** The length of what the clip plays from its start: its source file's length
+            by default. */
+        virtual TimeDuration getSourceLength() const;
 
-        /** Lengthens each fade to at least 5 ms, so the clip's edges don't click. */
-        void applyEdgeFades();
+        /** The file the clip plays; by default its current source file. */
+        virtual AudioFile getAudioFile() const;
+
+        /** The file the clip's audio originally comes from. */
+        virtual juce::File getOriginalFile() const              { return getCurrentSourceFile(); }
+
+        /** Names what the clip renders (clips that render their source); by default
+            the hash of the played file. */
+        virtual juce::int64 getHash() const                     { return getAudioFile().getHash(); }
+
+        virtual AudioFileInfo getWaveInfo() const               { return getAudioFile().getInfo(); }
+
+        /** Whether the clip's audio has to be rendered before it can play. */
+        virtual bool needsRender() const                        { return false; }
+
+        /** A job that renders the clip's audio into the file, holding one user for the
+            caller; null for clips that render nothing. */
+        virtual RenderManager::Job::Ptr getRenderJob (const AudioFile&)     { return {}; }
+
+        /** Called once the clip's render job has ended. */
+        virtual void renderComplete()                           { changed(); }
+
+        /** Progress text while the clip's audio renders; empty when nothing renders. */
+        virtual juce::String getRenderMessage()                 { return {}; }
+
+        /** Why the clip plays nothing; empty when nothing stands in its way. */
+        virtual juce::String getClipMessage()                   { return {}; }
+
+        /** Clip effects are refused for warped or reversed clips. */
+        virtual bool canHaveEffects() const                     { return ! (warpTime.get() || isReversed.get()); }
+
+        virtual bool isUsingFile (const AudioFile&);
+
+        /** Points the current source file at the render file for getHash() in the edit's
+            temporary folder and starts a render when that file isn't there yet. */
+        void updateSourceFile();
+
+        /** The loop range in seconds; a loop in beats is converted at the tempo in force
+            at the clip's start. */
+        TimeRange getLoopRange() const;
+        bool isLooping() const override;
+        /** Melodyne does its own stretching, so a clip left to it can't loop. */
+        bool canLoop() const override                           { return static_cast<int> (state[IDs::elastiqueMode]) != 5; }
+        bool beatBasedLooping() const override                  { return autoTempo.get() && isLooping(); }
+        BeatPosition getLoopStartBeats() const override         { return loopStartBeats.get(); }
+        BeatDuration getLoopLengthBeats() const override        { return loopLengthBeats.get(); }
+
+        //==============================================================================
+        // Loops, speed and tempo following. A clip that follows the tempo ("autoTempo")
+        // keeps its loop in beats, any other clip in seconds of its source as played at
+        // its speed. The names on the right are the audio clip's own words for the
+        // clip-wide operations on the left.
+
+        bool hasLoop() const                                    { return isLooping(); }
+        bool hasBeatLoop() const                                { return beatBasedLooping(); }
+        bool isLoopingAllowed() const                           { return canLoop(); }
+
+        /** The loop's start and length in seconds; a loop in beats is converted at the
+            tempo in force at the clip's start. */
+        TimePosition getLoopStart() const override;
+        TimeDuration getLoopLength() const override;
+        TimePosition getLoopStartTime() const                   { return getLoopStart(); }
+        TimeDuration getLoopLengthTime() const                  { return getLoopLength(); }
+
+        /** The loop in beats; a loop in seconds is converted at the clip's start. */
+        BeatPosition getLoopStartInBeats() const;
+        BeatDuration getLoopLengthInBeats() const;
+
+        /** Start within 0 .. the source's played length, length within 0 .. 50 times
+            that; a clip that follows the tempo stores the range in beats instead. */
+        void setLoopRange (TimeRange) override;
+        void setTimeLoop (TimeRange r)                          { setLoopRange (r); }
+
+        /** Start within 0 .. the loop info's beats, length within 0 .. twice that;
+            switches tempo following on and the speed back to 1. */
+        void setLoopRangeBeats (BeatRange) override;
+        void setBeatLoop (BeatRange r)                          { setLoopRangeBeats (r); }
+
+        /** Loops the clip's content and makes the clip that many passes long. */
+        void setNumberOfLoops (int) override;
+        void setRepeatCount (int n)                             { setNumberOfLoops (n); }
+
+        /** Turns one pass of the loop into the clip's content; nothing when the clip
+            doesn't loop. */
+        void disableLooping() override;
+        void removeLoop()                                       { disableLooping(); }
+
+        /** Ignored while the clip follows the tempo; the loop is rescaled so that it
+            keeps its place in the source. */
+        void setSpeedRatio (double) override;
+        void changeSpeed (double s)                             { setSpeedRatio (s); }
+
+        /** Unlimited (the edit's limit) while looping, else what the source can fill. */
+        TimeDuration getMaximumLength() override;
+        TimeDuration getLongestAllowedLength()                  { return getMaximumLength(); }
+
+        /** Mirrors the loop range, offset and loop markers within the source, so that a
+            reversed clip plays the same part of its audio. */
+        void mirrorLoopSettings();
+
+        /** Store the setting, then add (or drop) the beat points found in the source. */
+        void setBeatDetection (bool);
+        void setBeatDetectionSensitivity (float);
+
+        /** A copy of the loop info without automatic loop points, with new ones found
+            by energy peaks of the current source file when detect is true. Reads the
+            whole marked region on the calling thread. */
+        LoopInfo findBeatPoints (const LoopInfo&, bool detect, float sensitivity) const;
+
+        void setUsesProxy (bool);
+        bool usesProxy() const                                  { return proxyAllowed.get(); }
+        bool getIsReversed() const                              { return isReversed.get(); }
+
+        /** The job rendering the clip's audio, or null. */
+        RenderManager::Job* getRenderJob() const noexcept       { return renderJob; }
+
+        /** Stops and drops the clip's render job, if any. */
+        void cancelCurrentRender();
+
+        /** The file the clip's source names, before any rendering of it. */
+        virtual juce::File getOriginalSourceFile() const;
+        AudioFileInfo getSourceFileInfo() const;
+        /** The length of the original source file in seconds. */
+        double getSourceSeconds() const;
+
+        bool getAutoPitch() const                       { return autoPitch.get(); }
+        int getAutoPitchMode() const                    { return autoPitchMode.get(); }
+        float getTransposeSemiTones() const             { return (float) transpose.get(); }
+        float getPitchChange() const                    { return pitchChange.get(); }
+
+        /** The warp markers of this clip; made on first use for wave clips, none for
+            other kinds. */
+        juce::ReferenceCountedObjectPtr<WarpTimeManager> getWarpTimeManager();
+
+        //==============================================================================
+        /** The fade lengths playback and rendering use: with "autoCrossfade" on and an
+            overlapping neighbour, the overlap; otherwise the stored lengths, scaled down
+            in proportion when together they are longer than the clip. */
+        TimeDuration getFadeIn() const;
+        TimeDuration getFadeOut() const;
+
+        /** Kept within 0 and the clip's length; when both fades together would be longer
+            than the clip, both are scaled so that they meet exactly. */
+        void setFadeIn (TimeDuration);
+        void setFadeOut (TimeDuration);
+
+        enum class ClipDirection
+        {
+            previous = 0,
+            next = 1
+        };
+
+        /** The neighbouring audio clip in the same owner that overlaps this clip's start
+            (previous) or end (next) without lying inside it, or null. */
+        AudioClipBase* getOverlappingClip (ClipDirection) const;
+
+        /** Recomputes the automatic crossfade lengths from the overlapping neighbours,
+            optionally updating those neighbours first. */
+        void updateAutoCrossfades (bool updateOthers);
+
+        /** Scales the stored and the automatic fades down when together they are longer
+            than the clip. */
+        void shrinkFadesToFit();
+
+        /** Lengthens each stored fade to at least 5 ms, so the clip's edges don't click. */
+        void raiseShortFades();
+
+        /** Writes the fade-in (or fade-out) into the track's volume automation and clears
+            the clip's fade; asks before replacing existing automation. */
+        void copyFadeToAutomation (bool fadeIn);
 
         /** Gain, pan and mute, shared with playback. */
         ClipLevel level;
@@ -46,11 +304,63 @@ namespace quellmark::engine
         /** Fills in what the loop information lacks; run once the clip is initialised. */
         virtual void fillLoopInfoDefaults() {}
 
-        juce::CachedValue<bool> autoTempo;
+        juce::CachedValue<bool> autoTempo, proxyAllowed, isReversed, warpTime;
         juce::CachedValue<TimeDuration> fadeIn, fadeOut;
+        juce::CachedValue<BeatPosition> loopStartBeats;
+        juce::CachedValue<BeatDuration> loopLengthBeats;
+        juce::CachedValue<TimePosition> loopStart;
+        juce::CachedValue<TimeDuration> loopLength;
+        juce::CachedValue<juce::String> channels;
+        juce::CachedValue<int> fadeInType, fadeOutType, fadeInBehaviour, fadeOutBehaviour,
+                               transpose, elastiqueMode, autoPitchMode;
+        juce::CachedValue<bool> autoCrossfade, autoPitch, autoDetectBeats, effectsVisible;
+        juce::CachedValue<float> pitchChange, beatSensitivity;
+        juce::CachedValue<ResamplingQuality> resamplingQuality;
+        juce::CachedValue<TimeStretcher::ElastiqueProOptions> elastiqueOptions;
+
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+        void valueTreeParentChanged (juce::ValueTree&) override;
+
+        /** Set when the last render ended without success, so it isn't retried at once;
+            clips whose render input changes clear it. */
+        bool lastRenderJobFailed = false;
+
+        /** The render check: starts the render that the clip needs once the edit has
+            loaded, and checks again while the rendered file can't be read yet. */
+        void timerCallback() override;
+
+        void jobFinished (RenderManager::Job&, bool completedOk) override;
+
+        /** Carries an existing loop over between seconds and beats when "autoTempo" has
+            just been switched; run from the property reaction. */
+        void convertLoopForAutoTempoChange();
 
     private:
-        bool setFades (TimeDuration newIn, TimeDuration newOut);
+        // Holds one user of the job (see RenderManager::Job::removeUser).
+        RenderManager::Job* renderJob = nullptr;
+
+        /** The edit's tempo at the clip's start, in beats per second. */
+        double getBeatsPerSecondAtStart() const;
+
+        void releaseRenderJob();
+
+        juce::AudioChannelSet activeChannels;
+        std::unique_ptr<PluginList> pluginList;
+        std::unique_ptr<PatternGenerator> patternGenerator;
+
+        void setChannelOn (juce::AudioChannelSet::ChannelType, bool shouldBeOn);
+        void startProxyCheck();
+        void clipEffectsStateChanged();
+        bool isInLoopInfo (const juce::ValueTree&) const;
+        static int getSupportedStretchMode (int);
+        juce::ReferenceCountedObjectPtr<WarpTimeManager> warpTimeManager;
+
+        // The crossfade lengths taken from overlapping neighbours; never stored.
+        TimeDuration autoFadeIn, autoFadeOut;
+
+        void runPendingCrossfadeUpdate() const;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioClipBase)
     };

@@ -12,6 +12,7 @@
 #include "engine/model/edit/EditItemIDRemapping.h"
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/model/edit/ValueTreeObjectList.h"
+#include "engine/model/tracks/AudioTrack.h"
 #include "engine/model/tracks/Track.h"
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/Engine.h"
@@ -328,7 +329,7 @@ namespace quellmark::engine
 
             if (auto* audioClip = dynamic_cast<AudioClipBase*> (newClip))
                 if (behaviour.shouldAddMinimumFades() && ! (v.hasProperty (IDs::fadeIn) && v.hasProperty (IDs::fadeOut)))
-                    audioClip->applyEdgeFades();
+                    audioClip->raiseShortFades();
         }
 
         return newClip;
@@ -384,6 +385,15 @@ namespace quellmark::engine
 
     MidiClip* insertMIDIClip (ClipOwner& owner, const juce::String& name, TimeRange range)
     {
+        // A track's first MIDI clip opens the MIDI editor on a centred range of notes.
+        if (auto* track = dynamic_cast<AudioTrack*> (&owner))
+        {
+            const auto& clips = owner.getClips();
+
+            if (std::none_of (clips.begin(), clips.end(), [] (Clip* c) { return c->isMidi(); }))
+                track->resetMidiViewRange();
+        }
+
         return dynamic_cast<MidiClip*> (insertNewClip (owner, TrackItem::Type::midi, name, range));
     }
 

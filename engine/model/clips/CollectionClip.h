@@ -47,6 +47,9 @@ namespace quellmark::engine
         /** From the smallest start to the largest end of the clips, as last computed. */
         TimeRange getRange() const noexcept                     { return range; }
 
+        /** For owners that work the range out with rules of their own. */
+        void setRange (TimeRange newRange) noexcept             { range = newRange; }
+
         /** Set while the arrangement drags the collection; the collection then keeps its clips. */
         bool isDragging() const noexcept                        { return dragging; }
         void setDragging (bool isNowDragging) noexcept          { dragging = isNowDragging; }

@@ -1,7 +1,11 @@
 #include "engine/model/clips/ContainerClip.h"
 
 #include "engine/model/edit/Edit.h"
+#include "engine/model/edit/TempoSequence.h"
+#include "engine/model/edit/TimeSigSetting.h"
 #include "engine/utilities/Identifiers.h"
+
+#include <map>
 
 namespace quellmark::engine
 {
@@ -17,10 +21,149 @@ namespace quellmark::engine
 
     void ContainerClip::initialise()
     {
-        AudioClipBase::initialise();
-
         clipListState = state.getOrCreateChildWithName (IDs::CLIPLIST, &edit.getUndoManager());
         initialiseClipOwner (edit, clipListState);
+
+        AudioClipBase::initialise();
+    }
+
+    void ContainerClip::flushStateToValueTree()
+    {
+        for (auto* c : getClips())
+            c->flushStateToValueTree();
+
+        AudioClipBase::flushStateToValueTree();
+    }
+
+    void ContainerClip::tempoOrPitchChanged()
+    {
+        for (auto* c : getClips())
+            c->tempoOrPitchChanged();
+
+        AudioClipBase::tempoOrPitchChanged();
+    }
+
+    bool ContainerClip::isMidi() const
+    {
+        for (auto* c : getClips())
+            if (c->isMidi())
+                return true;
+
+        return false;
+    }
+
+    void ContainerClip::setLoopRangeBeats (BeatRange newRange)
+    {
+        const auto start = juce::jmax (BeatPosition(), newRange.getStart());
+        const auto length = juce::jmax (BeatDuration(), newRange.getLength());
+
+        if (start == loopStartBeats.get() && length == loopLengthBeats.get())
+            return;
+
+        // Written directly: the audio clip's speed setter would also move the loop.
+        if (getSpeedRatio() != 1.0)
+            Clip::setSpeedRatio (1.0);
+
+        autoTempo = true;
+        loopStartBeats = start;
+        loopLengthBeats = length;
+    }
+
+    void ContainerClip::copyPropertiesFrom (Clip& other)
+    {
+        auto* otherContainer = dynamic_cast<ContainerClip*> (&other);
+
+        if (otherContainer == nullptr)
+            return;
+
+        AudioClipBase::copyPropertiesFrom (other);
+
+        auto otherList = otherContainer->state.getChildWithName (IDs::CLIPLIST);
+        auto list = state.getOrCreateChildWithName (IDs::CLIPLIST, nullptr);
+
+        list.copyPropertiesFrom (otherList, nullptr);
+        list.removeAllChildren (nullptr);
+
+        // One map for all children keeps their references to one another (groups, links
+        // by id) pointing at the copies.
+        std::map<EditItemID, EditItemID> remapped;
+
+        for (const auto& child : otherList)
+        {
+            auto copy = child.createCopy();
+            EditItemID::remapIDs (copy, &remapped, edit);
+            list.appendChild (copy, nullptr);
+        }
+
+        changed();
+    }
+
+    TimeDuration ContainerClip::getSourceLength() const
+    {
+        auto length = getLoopRange().getLength();
+
+        for (auto* c : getClips())
+            length = juce::jmax (length, c->getPosition().getEnd().toDuration());
+
+        return length;
+    }
+
+    juce::int64 ContainerClip::getHash() const
+    {
+        juce::uint64 h = 0;
+
+        for (auto* c : getClips())
+        {
+            if (auto* audioClip = dynamic_cast<AudioClipBase*> (c))
+            {
+                const auto v = (juce::uint64) audioClip->getHash();
+                juce::uint64 k = 14695981039346656037ull;
+
+                for (int i = 0; i < 8; ++i)
+                {
+                    k ^= (v >> (8 * i)) & 0xff;
+                    k *= 1099511628211ull;
+                }
+
+                h ^= k + 2654435769ull + (h << 6) + (h >> 2);
+            }
+        }
+
+        return (juce::int64) h;
+    }
+
+    bool ContainerClip::isUsingFile (const AudioFile& af)
+    {
+        if (AudioClipBase::isUsingFile (af))
+            return true;
+
+        for (auto* c : getClips())
+            if (auto* audioClip = dynamic_cast<AudioClipBase*> (c))
+                if (audioClip->isUsingFile (af))
+                    return true;
+
+        return false;
+    }
+
+    void ContainerClip::fillLoopInfoDefaults()
+    {
+        auto& tempo = edit.getTempoSequence();
+        const auto start = getPosition().getStart();
+
+        if (loopInfo.getNumerator() == 0 || loopInfo.getDenominator() == 0)
+        {
+            if (auto* sig = tempo.getTimeSigAt (start))
+            {
+                if (loopInfo.getNumerator() == 0)
+                    loopInfo.setIntProperty (IDs::numerator, sig->numerator.get());
+
+                if (loopInfo.getDenominator() == 0)
+                    loopInfo.setIntProperty (IDs::denominator, sig->denominator.get());
+            }
+        }
+
+        if (loopInfo.getNumBeats() == 0.0)
+            loopInfo.setDoubleProperty (IDs::numBeats, tempo.getBpmAt (start) / 60.0 * getSourceLength().inUnits());
     }
 
     juce::String ContainerClip::getSelectableDescription()

@@ -16,6 +16,9 @@ namespace quellmark::engine
 
         juce::String getSelectableDescription() override;
 
+        /** Whether the clip's TAKES holds at least one take. */
+        bool hasAnyTakes() const override                   { return state.getChildWithName (IDs::TAKES).getNumChildren() > 0; }
+
     protected:
         /** A missing time signature comes from the one at the clip's start, missing
             beats from the source's length at the tempo there. */

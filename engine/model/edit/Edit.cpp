@@ -5,6 +5,7 @@
 #include "engine/model/automation/AutomatableParameter.h"
 #include "engine/model/automation/MacroParameter.h"
 #include "engine/model/automation/ModifierTimer.h"
+#include "engine/model/automation/ParameterControlMappings.h"
 #include "engine/model/edit/ActiveEditList.h"
 #include "engine/model/edit/EditUtilities.h"
 #include "engine/model/edit/PitchSequence.h"
@@ -22,6 +23,7 @@
 #include "engine/model/tracks/MarkerTrack.h"
 #include "engine/model/tracks/MasterTrack.h"
 #include "engine/model/tracks/TempoTrack.h"
+#include "engine/model/tracks/TrackCompManager.h"
 #include "engine/model/tracks/Track.h"
 #include "engine/model/tracks/TrackItem.h"
 #include "engine/model/tracks/TrackList.h"
@@ -435,8 +437,10 @@ namespace quellmark::engine
             createAbletonLink();    // no message thread left to race with
 
         // TODO: the mirrored-plugin timer, automation record manager, plugin change
-        // timer, frozen-track callback, parameter change handler, parameter control
-        // mappings, rack types and track comp manager join here once they exist.
+        // timer, frozen-track callback, parameter change handler and rack types join
+        // here once they exist.
+        parameterControlMappings = std::make_unique<ParameterControlMappings> (*this);
+        parameterControlMappings->loadFrom (juce::ValueTree (IDs::CONTROLLERMAPPINGS));
         markerManager = std::make_unique<MarkerManager> (*this);
         masterPluginList = std::make_unique<PluginList> (*this);
 
@@ -496,6 +500,8 @@ namespace quellmark::engine
             controllers.setCurrentEdit (nullptr, nullptr);
 
         undoManager.clearUndoHistory();
+        // The mappings hold parameters, which refer back to their owners.
+        parameterControlMappings.reset();
         // TODO: have every rack type close its windows, once racks exist.
 
         globalMacros.reset();
@@ -503,6 +509,7 @@ namespace quellmark::engine
         masterPluginList->releaseObjects();
         masterPluginList.reset();
         trackList.reset();
+        trackCompManager.reset();
         markerManager.reset();
         pitchSequence.reset();
         tempoSequence.reset();
@@ -568,8 +575,8 @@ namespace quellmark::engine
                                  });
 
         controllerMappingsState = getOrCreateChild (IDs::CONTROLLERMAPPINGS);
-        // TODO: load the parameter control mappings from it, and purge orphaned freeze
-        // and proxy files of this edit.
+        parameterControlMappings->loadFrom (controllerMappingsState);
+        // TODO: purge orphaned freeze and proxy files of this edit.
 
         runOnMessageThreadAndWait ([this] { loadFinished(); });
 
@@ -763,7 +770,10 @@ namespace quellmark::engine
 
     void Edit::initialiseTracks()
     {
-        getOrCreateChild (IDs::TRACKCOMPS);     // TODO: bind the track comp manager
+        if (trackCompManager == nullptr)
+            trackCompManager = std::make_unique<TrackCompManager> (*this);
+
+        trackCompManager->initialise (getOrCreateChild (IDs::TRACKCOMPS));
         sortTopLevelChildren();
         trackList = std::make_unique<TrackList> (*this, state);
         updateTrackStatuses();
@@ -1503,6 +1513,9 @@ namespace quellmark::engine
         for (auto plugin : getAllPlugins (*this, true))
             plugin->flushPluginStateToValueTree();
 
+        if (controllerMappingsState.isValid())
+            parameterControlMappings->saveTo (controllerMappingsState);
+
         visitAllTracksRecursive ([] (Track& t)
                                  {
                                      if (auto at = dynamic_cast<AudioTrack*> (&t))
@@ -1826,10 +1839,17 @@ namespace quellmark::engine
         {
             AudioFile::deleteFiles (engine, files);
 
+            // Written directly: a track refuses to change its freeze while the edit loads.
             visitAllTracksRecursive ([] (Track& t)
                                      {
-                                         if (t.isFrozen (Track::FreezeType::groupFreeze))
-                                             t.setFrozen (false, Track::FreezeType::groupFreeze);
+                                         if (auto* at = dynamic_cast<AudioTrack*> (&t))
+                                         {
+                                             if (at->isFrozen (Track::FreezeType::groupFreeze))
+                                             {
+                                                 at->frozen = false;
+                                                 at->changed();
+                                             }
+                                         }
 
                                          return true;
                                      });

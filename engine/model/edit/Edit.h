@@ -23,6 +23,7 @@ namespace quellmark::engine
     class MarkerManager;
     class PitchSequence;
     class TrackList;
+    class TrackCompManager;
     class Track;
     class TrackItem;
     class Clip;
@@ -47,6 +48,7 @@ namespace quellmark::engine
     class MacroParameterElement;
     class InputDeviceInstance;
     class ModifierTimer;
+    class ParameterControlMappings;
     class Plugin;
     struct TimecodeDisplayFormat;
 
@@ -221,6 +223,7 @@ namespace quellmark::engine
         TempoSequence& getTempoSequence() const noexcept            { return *tempoSequence; }
         PitchSequence& getPitchSequence() const noexcept            { return *pitchSequence; }
         MarkerManager& getMarkerManager() const noexcept            { return *markerManager; }
+        TrackCompManager& getTrackCompManager() const noexcept      { return *trackCompManager; }
         TransportControl& getTransport() const noexcept             { return *transportControl; }
 
         /** The edit's network tempo-sync object. It is made on the message thread while
@@ -237,6 +240,9 @@ namespace quellmark::engine
 
         /** The edit-wide macro knobs. */
         MacroParameterElement& getGlobalMacros() const noexcept;
+
+        /** The edit's MIDI-controller to parameter mappings. */
+        ParameterControlMappings& getParameterControlMappings() const noexcept     { return *parameterControlMappings; }
 
         /** The trees the edit keeps for other subsystems. */
         juce::ValueTree getAuxBusNamesState() const                 { return auxBusNamesState; }
@@ -619,6 +625,7 @@ namespace quellmark::engine
         std::unique_ptr<TempoSequence> tempoSequence;
         std::unique_ptr<PitchSequence> pitchSequence;
         std::unique_ptr<MarkerManager> markerManager;
+        std::unique_ptr<TrackCompManager> trackCompManager;
 
         juce::ValueTree inputDevicesState;
         juce::Array<EditItemID> lowLatencyDisabledPlugins;
@@ -630,6 +637,7 @@ namespace quellmark::engine
         std::unique_ptr<TransportControl> transportControl;
         std::unique_ptr<AbletonLink> abletonLink;
         std::unique_ptr<PluginCache> pluginCache;
+        std::unique_ptr<ParameterControlMappings> parameterControlMappings;
 
         // Edit-wide settings mirrored from the state
         juce::CachedValue<juce::String> lastSignificantChange;

@@ -1,15 +1,33 @@
 #include "engine/model/tracks/AudioTrack.h"
 
+#include "engine/audio_files/AudioFileFormatManager.h"
+#include "engine/midi/MidiProgramManager.h"
 #include "engine/model/clips/Clip.h"
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/EditUtilities.h"
+#include "engine/model/edit/RenderStatusScope.h"
+#include "engine/model/export/Renderer.h"
 #include "engine/model/tracks/FolderTrack.h"
+#include "engine/model/tracks/TrackMuter.h"
+#include "engine/playback/EditPlaybackContext.h"
+#include "engine/playback/devices/DeviceManager.h"
+#include "engine/playback/devices/MidiOutputDevice.h"
 #include "engine/plugins/PluginCache.h"
+#include "engine/plugins/internal/FreezePointPlugin.h"
 #include "engine/plugins/internal/LevelMeterPlugin.h"
+#include "engine/plugins/internal/ScopedPluginDisabler.h"
+#include "engine/plugins/internal/ScopedSoloSuspender.h"
+#include "engine/plugins/internal/VCAPlugin.h"
+#include "engine/plugins/internal/VolumeAndPanPlugin.h"
+#include "engine/project/ProjectManager.h"
 #include "engine/utilities/CrashTracer.h"
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/EngineBehaviour.h"
 #include "engine/utilities/Identifiers.h"
+#include "engine/utilities/PropertyStorage.h"
+#include "engine/utilities/TemporaryFileManager.h"
+#include "engine/utilities/UIBehaviour.h"
+#include "engine/utilities/ValueTreeAllEventListener.h"
 
 #include <optional>
 
@@ -31,9 +49,14 @@ namespace quellmark::engine
         midiVerticalOffset.referTo (state, IDs::midiVOffset, nullptr, 0.0);
         midiNoteMap.referTo (state, IDs::midiNoteMap, nullptr);
 
-        // Still to come with their subsystems: the parsed MIDI note names and the MIDI
-        // view range check, the track's own wave and MIDI input devices, the freeze
-        // updater, and the recomputing of audio clips' automatic crossfades when a
+        updateMidiNoteMapCache();
+
+        if (! juce::isPositiveAndNotGreaterThan (midiVerticalOffset.get(), 0.99)
+            || midiVisibleProportion.get() < 0.1 || midiVisibleProportion.get() > 1.0)
+            resetMidiViewRange();
+
+        // Still to come with their subsystems: the track's own wave and MIDI input
+        // devices, and the recomputing of audio clips' automatic crossfades when a
         // clip's start or length changes.
 
         output = std::make_unique<TrackOutput> (*this);
@@ -43,6 +66,7 @@ namespace quellmark::engine
     {
         // Once the track has input devices of its own, the playback context is released
         // here and other tracks' inputs drop those devices.
+        freezeUpdater.reset();
         notifyListenersOfDeletion();
         output.reset();
     }
@@ -82,7 +106,11 @@ namespace quellmark::engine
 
         ClipTrack::initialise();
 
-        // Switching off an individual freeze whose file has gone comes with freezing.
+        freezeUpdater = std::make_unique<FreezeUpdater> (*this);
+
+        // A freeze whose file has gone can't be played.
+        if (frozenIndividually.get() && ! getFreezeFileForTrack (*this).existsAsFile())
+            setFrozen (false, FreezeType::individualFreeze);
 
         output->refreshDestination();
 
@@ -391,6 +419,257 @@ namespace quellmark::engine
     }
 
     //==============================================================================
+    namespace
+    {
+        // The first answer from the plugins of a list, in order.
+        template <typename Question>
+        bool askPlugins (PluginList& list, juce::String& nameFound, Question&& question)
+        {
+            for (auto* p : list.getPlugins())
+                if (question (*p, nameFound))
+                    return true;
+
+            return false;
+        }
+
+        MidiOutputDevice* findOwnMidiOutputDevice (const AudioTrack& track)
+        {
+            auto& dm = track.edit.engine.getDeviceManager();
+            return dynamic_cast<MidiOutputDevice*> (dm.findOutputDeviceWithName (track.getOutput().outputDevice.get()));
+        }
+
+        // The user's program-name set chosen for the track's own MIDI output, if any.
+        const MidiProgramManager::ProgramSet* findOwnProgramSet (const AudioTrack& track)
+        {
+            if (auto* device = findOwnMidiOutputDevice (track))
+                if (auto index = device->getProgramNameSetIndex(); index > 0)
+                    return track.edit.engine.getMidiProgramManager().getProgramSets()[index - 1];
+
+            return nullptr;
+        }
+
+        const AudioTrack& getLastDestination (const AudioTrack& track)
+        {
+            // Outputs refuse loops; the count only guards against a state that has one.
+            auto* last = &track;
+
+            for (int i = 0; i < 10000; ++i)
+            {
+                auto* next = last->getOutput().getDestinationTrack();
+
+                if (next == nullptr || next == &track)
+                    break;
+
+                last = next;
+            }
+
+            return *last;
+        }
+
+        // The digits at the start of a line, saturating well above any note number.
+        int readLeadingNumber (juce::String::CharPointerType& p)
+        {
+            int number = 0;
+
+            while (p.isDigit())
+                number = std::min (1000000, number * 10 + (int) (p.getAndAdvance() - '0'));
+
+            return number;
+        }
+    }
+
+    juce::String AudioTrack::getMidiNoteName (int note, int midiChannel, bool useSharps)
+    {
+        if (! midiNoteNames.empty())
+        {
+            auto found = midiNoteNames.find (note);
+            return found != midiNoteNames.end() ? found->second : juce::String();
+        }
+
+        auto askForNote = [&] (Plugin& p, juce::String& n) { return p.hasNameForMidiNoteNumber (note, midiChannel, n); };
+        juce::String pluginName;
+
+        if (askPlugins (pluginList, pluginName, askForNote))
+            return pluginName;
+
+        if (auto* dest = output->getDestinationTrack())
+            return dest->getMidiNoteName (note, midiChannel, useSharps);
+
+        if (askPlugins (edit.getMasterPluginList(), pluginName, askForNote))
+            return pluginName;
+
+        if (midiChannel == 10)
+        {
+            if (note >= 35 && note <= 81)
+                return TRANS (juce::MidiMessage::getRhythmInstrumentName (note));
+
+            return {};
+        }
+
+        return juce::MidiMessage::getMidiNoteName (note, useSharps, true, edit.engine.getEngineBehaviour().getMiddleCOctave());
+    }
+
+    juce::String AudioTrack::getNameForBank (int bank)
+    {
+        auto askForBank = [&] (Plugin& p, juce::String& n) { return p.hasNameForMidiBank (bank, n); };
+        juce::String pluginName;
+
+        if (askPlugins (pluginList, pluginName, askForBank))
+            return pluginName;
+
+        if (auto* dest = output->getDestinationTrack())
+            return dest->getNameForBank (bank);
+
+        if (askPlugins (edit.getMasterPluginList(), pluginName, askForBank))
+            return pluginName;
+
+        auto* device = findOwnMidiOutputDevice (*this);
+        return edit.engine.getMidiProgramManager().getBankName (device != nullptr ? device->getProgramNameSetIndex() : 0, bank);
+    }
+
+    juce::String AudioTrack::getNameForProgram (int program, int bank)
+    {
+        auto askForProgram = [&] (Plugin& p, juce::String& n) { return p.hasNameForMidiProgram (program, bank, n); };
+        juce::String pluginName;
+
+        if (askPlugins (pluginList, pluginName, askForProgram))
+            return pluginName;
+
+        if (auto* dest = output->getDestinationTrack())
+            return dest->getNameForProgram (program, bank);
+
+        if (askPlugins (edit.getMasterPluginList(), pluginName, askForProgram))
+            return pluginName;
+
+        if (auto* device = findOwnMidiOutputDevice (*this))
+            return edit.engine.getMidiProgramManager().getProgramName (device->getProgramNameSetIndex(), bank, program);
+
+        if (auto* gmName = juce::MidiMessage::getGMInstrumentName (program))
+            return TRANS (gmName);
+
+        return {};
+    }
+
+    int AudioTrack::getIdForBank (int bank) const
+    {
+        if (auto* set = findOwnProgramSet (getLastDestination (*this)))
+            if (juce::isPositiveAndBelow (bank, MidiProgramManager::numBanks))
+                return set->banks[(size_t) bank].number;
+
+        return bank;
+    }
+
+    bool AudioTrack::areMidiPatchesZeroBased() const
+    {
+        if (auto* set = findOwnProgramSet (getLastDestination (*this)))
+            return set->zeroBased;
+
+        return false;
+    }
+
+    void AudioTrack::updateMidiNoteMapCache()
+    {
+        midiNoteNames.clear();
+
+        for (auto& line : juce::StringArray::fromLines (midiNoteMap.get()))
+        {
+            if (line.startsWith ("//"))
+                continue;
+
+            auto p = line.getCharPointer();
+
+            if (! p.isDigit())
+                continue;
+
+            const auto note = readLeadingNumber (p);
+            midiNoteNames[note] = juce::String (p).trim();
+        }
+    }
+
+    void AudioTrack::resetMidiViewRange()
+    {
+        const int octaves = edit.engine.getPropertyStorage().getSetting (SettingID::midiEditorOctaves, 3);
+        const auto numNotes = juce::jlimit (1, 128, octaves * 12);
+
+        midiVisibleProportion = numNotes / 128.0;
+        midiVerticalOffset = (1.0 - midiVisibleProportion.get()) / 2.0;
+    }
+
+    //==============================================================================
+    namespace
+    {
+        // Channel 0 plays on MIDI channel 1 and channels above 16 on 16.
+        int toMidiChannel (juce::uint8 channel)
+        {
+            return juce::jlimit (0, 15, (int) channel - 1) + 1;
+        }
+    }
+
+    void AudioTrack::sendPreviewNoteOn (int note, juce::uint8 midiChannel, int velocity)
+    {
+        note = std::min (note, 127);
+
+        if (previewNotes.contains (note))
+            return;
+
+        previewNotes.add (note);
+        pushLiveMidiMessage (juce::MidiMessage::noteOn (toMidiChannel (midiChannel), note,
+                                                        (juce::uint8) juce::jlimit (0, 127, velocity)),
+                             0);
+    }
+
+    void AudioTrack::playPreviewNote (int note, juce::uint8 midiChannel, juce::uint8 velocity,
+                                      bool stopOtherNotesFirst, bool forceEvenIfGuideNotesAreOff, bool autorelease)
+    {
+        if (stopOtherNotesFirst)
+            stopPreviewNotes (midiChannel);
+
+        if (note < 0)
+            return;
+
+        if (! (forceEvenIfGuideNotesAreOff || edit.engine.getEngineBehaviour().shouldPlayMidiGuideNotes()))
+            return;
+
+        sendPreviewNoteOn (note, midiChannel, velocity);
+
+        if (autorelease)
+            startTimer (100);
+    }
+
+    void AudioTrack::playGuideNotes (const juce::Array<int>& notes, juce::uint8 midiChannel, const juce::Array<int>& velocities)
+    {
+        jassert (velocities.size() >= notes.size());
+
+        stopPreviewNotes (midiChannel);
+
+        if (notes.size() >= 8 || ! edit.engine.getEngineBehaviour().shouldPlayMidiGuideNotes())
+            return;
+
+        for (int i = 0; i < notes.size(); ++i)
+            sendPreviewNoteOn (juce::jlimit (0, 127, notes.getUnchecked (i)), midiChannel, velocities[i] & 0xff);
+    }
+
+    void AudioTrack::stopPreviewNotes (juce::uint8 midiChannel)
+    {
+        for (auto note : previewNotes)
+            pushLiveMidiMessage (juce::MidiMessage::noteOff (toMidiChannel (midiChannel), note, (juce::uint8) 0), 0);
+
+        previewNotes.clearQuick();
+    }
+
+    void AudioTrack::timerCallback()
+    {
+        stopTimer();
+
+        // The channel the notes were played on isn't kept, so every channel is stopped.
+        for (int channel = 1; channel <= 16; ++channel)
+            for (auto note : previewNotes)
+                pushLiveMidiMessage (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), 0);
+
+        previewNotes.clearQuick();
+    }
+
+    //==============================================================================
     void AudioTrack::addListener (Listener* l)
     {
         listeners.add (l);
@@ -442,7 +721,22 @@ namespace quellmark::engine
             else if (property == IDs::frozenIndividually)
             {
                 frozenIndividually.forceUpdateOfCachedValue();
+
+                if (frozenIndividually.get())
+                    freezeTrack();
+                else
+                    individualFreezeSwitchedOff();
             }
+            else if (property == IDs::midiNoteMap)
+            {
+                midiNoteMap.forceUpdateOfCachedValue();
+                updateMidiNoteMapCache();
+            }
+        }
+        else if (trackMuter == nullptr && TrackMuter::isMuteNeedingNotesOff (v, property) && v.isAChildOf (state))
+        {
+            trackMuter = std::make_unique<TrackMuter> (*this);
+            trackMuter->triggerAsyncUpdate();
         }
 
         ClipTrack::valueTreePropertyChanged (v, property);
@@ -459,14 +753,293 @@ namespace quellmark::engine
         }
     }
 
+    namespace
+    {
+        const char* cantFreezeMessage()
+        {
+            return NEEDS_TRANS ("Tracks which output to another track can't themselves be frozen; instead, you should freeze the track they input into.");
+        }
+    }
+
     void AudioTrack::setFrozen (bool shouldBeFrozen, FreezeType type)
     {
-        if (type == FreezeType::groupFreeze || type == FreezeType::anyFreeze)
-            frozen = shouldBeFrozen;
+        auto& ui = edit.engine.getUIBehaviour();
 
-        if (type == FreezeType::individualFreeze || type == FreezeType::anyFreeze)
+        if (type == FreezeType::individualFreeze)
+        {
+            if (shouldBeFrozen == frozenIndividually.get())
+                return;
+
+            if (shouldBeFrozen && output->getDestinationTrack() != nullptr)
+            {
+                ui.showInfoMessage (TRANS (cantFreezeMessage()));
+                return;
+            }
+
             frozenIndividually = shouldBeFrozen;
+            return;
+        }
+
+        if (shouldBeFrozen == frozen.get() || edit.isStillLoading())
+            return;
+
+        if (shouldBeFrozen)
+        {
+            // A submix folder sums its tracks before its own plugins, so one of them
+            // can't be replaced by a file on its own.
+            auto* folder = getParentFolderTrack();
+
+            if (output->getDestinationTrack() != nullptr
+                 || (getParentTrack() != nullptr && folder != nullptr && folder->containsAnyProcessingPlugins()))
+            {
+                ui.showInfoMessage (TRANS (cantFreezeMessage()));
+                return;
+            }
+        }
+
+        frozen = shouldBeFrozen;
+    }
+
+    bool AudioTrack::canContainPlugin (Plugin* p) const
+    {
+        if (dynamic_cast<VCAPlugin*> (p) != nullptr)
+            return false;
+
+        if (auto* fp = dynamic_cast<FreezePointPlugin*> (p))
+            if (fp->getOwnerAudioTrack() != this && hasFreezePointPlugin())
+                return false;
+
+        return true;
+    }
+
+    //==============================================================================
+    /** Carries out freeze requests, and drops an individual freeze whose freeze point
+        plugin has gone, on the message thread after the track's state has settled. */
+    struct AudioTrack::FreezeUpdater  : public ValueTreeAllEventListener,
+                                        public juce::AsyncUpdater
+    {
+        explicit FreezeUpdater (AudioTrack& t)
+            : track (t), state (t.state)
+        {
+            state.addListener (this);
+        }
+
+        ~FreezeUpdater() override
+        {
+            state.removeListener (this);
+            cancelPendingUpdate();
+        }
+
+        void valueTreeChanged() override
+        {
+            checkFreezePending = true;
+            triggerAsyncUpdate();
+        }
+
+        void handleAsyncUpdate() override
+        {
+            if (freezePending)
+            {
+                freezePending = false;
+
+                if (! track.isFrozen (FreezeType::groupFreeze))
+                    track.setFrozen (true, FreezeType::individualFreeze);
+            }
+
+            if (checkFreezePending)
+            {
+                checkFreezePending = false;
+
+                if (track.isFrozen (FreezeType::individualFreeze) && ! track.hasFreezePointPlugin())
+                    track.setFrozen (false, FreezeType::individualFreeze);
+            }
+        }
+
+        AudioTrack& track;
+        juce::ValueTree state;
+        bool freezePending = false, checkFreezePending = false;
+    };
+
+    //==============================================================================
+    int AudioTrack::getIndexOfFreezePoint() const
+    {
+        const auto plugins = pluginList.getPlugins();
+
+        for (int i = 0; i < plugins.size(); ++i)
+            if (dynamic_cast<FreezePointPlugin*> (plugins.getObjectPointerUnchecked (i)) != nullptr)
+                return i;
+
+        return -1;
+    }
+
+    int AudioTrack::getIndexToInsertFreezePoint() const
+    {
+        const int setting = edit.engine.getPropertyStorage().getSetting (SettingID::freezePoint, 1);
+
+        if (setting == 0)
+            return 0;
+
+        if (setting != 1 && setting != 2)
+            return -1;
+
+        if (auto* vp = pluginList.findFirstVolumeAndPanPlugin())
+            return pluginList.indexOf (vp) + (setting == 2 ? 1 : 0);
+
+        return -1;
+    }
+
+    void AudioTrack::performPendingPlaybackRestart()
+    {
+        // The freeze that follows must not render through a graph that still lacks
+        // the new freeze point.
+        if (edit.isTimerRunning())
+            edit.timerCallback();
+    }
+
+    void AudioTrack::insertFreezePointAfterPlugin (Plugin* p)
+    {
+        if (p == nullptr || ! pluginList.contains (p))
+            return;
+
+        const Plugin::Ptr keepAlive (p);
+        removeFreezePoints();
+
+        const auto index = pluginList.indexOf (p);
+
+        if (index < 0)
+            return;
+
+        pluginList.insertPlugin (FreezePointPlugin::create(), index + 1);
+        performPendingPlaybackRestart();
+    }
+
+    void AudioTrack::removeFreezePoints()
+    {
+        const auto plugins = pluginList.getPlugins();
+
+        for (int i = plugins.size(); --i >= 0;)
+            if (auto* fp = dynamic_cast<FreezePointPlugin*> (plugins.getObjectPointerUnchecked (i)))
+                fp->deleteFromParent();
+    }
+
+    void AudioTrack::freezeTrackAsync()
+    {
+        if (freezeUpdater == nullptr)
+            return;
+
+        freezeUpdater->freezePending = true;
+        freezeUpdater->triggerAsyncUpdate();
+    }
+
+    void AudioTrack::setPluginsFrozen (juce::Range<int> indexRange)
+    {
+        const auto plugins = pluginList.getPlugins();
+
+        for (int i = 0; i < plugins.size(); ++i)
+            plugins.getObjectPointerUnchecked (i)->frozen.setValue (indexRange.contains (i), nullptr);
+    }
+
+    void AudioTrack::individualFreezeSwitchedOff()
+    {
+        // The freeze point that a freeze inserted by itself sits where a new one would
+        // go; it leaves with the freeze, unless the plugin itself is switching it.
+        const int setting = edit.engine.getPropertyStorage().getSetting (SettingID::freezePoint, 0);
+        auto index = getIndexToInsertFreezePoint();
+
+        if (setting != 2)
+            index = index - 1 > 0 ? index - 1 : 0;
+
+        if (getIndexOfFreezePoint() == index && freezePointChangeCount == 0)
+            if (auto* fp = dynamic_cast<FreezePointPlugin*> (pluginList[index]))
+                fp->deleteFromParent();
+
+        setPluginsFrozen ({});
+
+        // What the file held no longer plays, so it only takes up room.
+        const auto file = getFreezeFileForTrack (*this);
+
+        if (file.existsAsFile())
+            AudioFile::deleteFiles (edit.engine, { file });
 
         changed();
+    }
+
+    void AudioTrack::freezeTrack()
+    {
+        CRASH_TRACER
+
+        if (! hasFreezePointPlugin())
+        {
+            if (auto p = pluginList.insertPlugin (FreezePointPlugin::create(), getIndexToInsertFreezePoint()))
+                if (auto* fp = dynamic_cast<FreezePointPlugin*> (p.get()))
+                    fp->updateIndexRecord();
+
+            performPendingPlaybackRestart();
+        }
+
+        const auto freezePoint = getIndexOfFreezePoint();
+        const ScopedPluginDisabler pluginDisabler (*this, { freezePoint, pluginList.size() });
+
+        const auto wasMuted = isMuted (true);
+        setMute (false);
+
+        const ScopedSoloSuspender soloSuspender (edit);
+
+        juce::BigInteger tracksToDo;
+        tracksToDo.setBit (getIndexInEditTrackList());
+
+        const auto freezeFile = getFreezeFileForTrack (*this);
+        AudioFile::deleteFiles (edit.engine, { freezeFile });
+
+        juce::Array<EditItemID> trackIDs { itemID };
+        juce::Array<Clip*> clips (getClips());
+
+        for (auto* input : getInputTracks())
+        {
+            if (trackIDs.contains (input->itemID))
+                continue;
+
+            trackIDs.add (input->itemID);
+
+            if (auto* ct = dynamic_cast<ClipTrack*> (input))
+                clips.addArray (ct->getClips());
+        }
+
+        Renderer::ParameterSet params (edit);
+        params.tracksToDo = tracksToDo;
+        params.destFile = freezeFile;
+        params.audioFormat = edit.engine.getAudioFileFormatManager().getFloatFormat();
+        params.bitDepth = 16;
+        params.blockSizeForAudio = edit.engine.getDeviceManager().getBlockSize();
+        params.sampleRateForAudio = edit.engine.getDeviceManager().getSampleRate();
+        params.time = { TimePosition(), getLengthIncludingInputTracks() };
+        params.pluginsToUse = collectPluginsForRender (edit, trackIDs, clips);
+        params.addAntiDenormalisationNoise = EditPlaybackContext::shouldAddAntiDenormalNoise (edit.engine);
+        params.category = 7;
+
+        {
+            const Edit::RenderStatusScope renderStatus (edit, true);
+
+            const auto title = TRANS ("Creating track freeze for \"XDVX\"").replace ("XDVX", getName()) + "...";
+            const auto projectID = edit.getProjectItemID().getProjectID();
+
+            if (projectID != 0 && edit.engine.getProjectManager().findProjectWithId (projectID) != nullptr)
+                Renderer::renderToProjectItem (title, params);
+            else
+                Renderer::renderToFileFromParameters (title, params);
+
+            setPluginsFrozen ({ 0, std::max (getIndexOfFreezePoint(), 0) });
+            setMute (wasMuted);
+
+            if (! freezeFile.existsAsFile())
+            {
+                edit.engine.getUIBehaviour().showInfoMessage (TRANS ("Nothing to freeze"));
+                setFrozen (false, FreezeType::individualFreeze);
+            }
+            else
+            {
+                changed();
+            }
+        }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <map>
 #include <memory>
 
 namespace quellmark::engine
@@ -21,7 +22,8 @@ namespace quellmark::engine
 
         Message thread only, except pushLiveMidiMessage and the listener list it walks.
     */
-    class AudioTrack  : public ClipTrack
+    class AudioTrack  : public ClipTrack,
+                        private juce::Timer
     {
     public:
         using Ptr = juce::ReferenceCountedObjectPtr<AudioTrack>;
@@ -45,7 +47,8 @@ namespace quellmark::engine
         juce::String getSelectableDescription() override;
 
         bool isAudioTrack() const override                      { return true; }
-        bool canContainPlugin (Plugin*) const override          { return true; }
+        /** Refuses VCA plugins, and a second freeze point plugin. */
+        bool canContainPlugin (Plugin*) const override;
 
         /** "frozen" (the edit-wide freeze), "frozenIndividually", or either. */
         bool isFrozen (FreezeType) const override;
@@ -99,6 +102,78 @@ namespace quellmark::engine
         juce::String getPlaybackWarning() const;
 
         //==============================================================================
+        /** The index of the first freeze point plugin in the list, or -1. */
+        int getIndexOfFreezePoint() const;
+
+        /** Where the "freezePoint" setting puts a new freeze point: 0 at the start, 1 just
+            before the first volume-and-pan plugin (the default), 2 just after it; -1 for
+            any other value or a chain without a volume-and-pan plugin. */
+        int getIndexToInsertFreezePoint() const;
+
+        /** Moves the track's freeze point to just after a plugin of its list; any other
+            plugin is ignored. */
+        void insertFreezePointAfterPlugin (Plugin*);
+
+        /** Deletes every freeze point plugin of the list. */
+        void removeFreezePoints();
+
+        /** Asks for an individual freeze on the message thread soon, unless the track is
+            group-frozen by then. */
+        void freezeTrackAsync();
+
+        /** Marks the plugins whose index lies in the range as frozen into the freeze file
+            and every other one as live. */
+        void setPluginsFrozen (juce::Range<int> indexRange);
+
+        /** Renders the track, with every track feeding into it, up to its freeze point
+            into its freeze file; the render runs while this thread waits. */
+        void freezeTrack();
+
+        /** Raised while a freeze point plugin switches the individual freeze itself, so
+            that the unfreeze leaves that plugin where it is. */
+        int freezePointChangeCount = 0;
+
+        //==============================================================================
+        /** The name the MIDI editor shows for a note on a channel (1-16): the track's own
+            note map when it has one, else the first of its plugins, its destination track,
+            the master plugins and finally the General MIDI names that answers. */
+        juce::String getMidiNoteName (int note, int midiChannel, bool useSharps);
+
+        /** Bank and program names along the same path, ending with the program-name set
+            of a MIDI output device, or the General MIDI names. */
+        juce::String getNameForBank (int bank);
+        juce::String getNameForProgram (int program, int bank);
+
+        /** The bank-select number for a bank index, from the program-name set of the MIDI
+            device at the end of the chain of destinations; the index itself without one. */
+        int getIdForBank (int bank) const;
+
+        /** Whether the device at the end of the chain of destinations numbers its
+            programs from 0. */
+        bool areMidiPatchesZeroBased() const;
+
+        /** Parses midiNoteMap: one "number name" entry per line, "//" starts a comment. */
+        void updateMidiNoteMapCache();
+
+        /** Shows "midiEditorOctaves" octaves of the 128 notes, centred. */
+        void resetMidiViewRange();
+
+        //==============================================================================
+        /** Sounds a note through the live MIDI path (channel 0 plays on 1, above 16 on 16).
+            Nothing sounds unless guide notes are wanted or forced; a note that already
+            sounds is not sent again. An automatically released note stops 100 ms after
+            the last such call. */
+        void playPreviewNote (int note, juce::uint8 midiChannel, juce::uint8 velocity,
+                              bool stopOtherNotesFirst, bool forceEvenIfGuideNotesAreOff, bool autorelease);
+
+        /** Stops the preview notes, then sounds a chord of up to 7 notes when guide notes
+            are wanted; larger chords only stop what was sounding. */
+        void playGuideNotes (const juce::Array<int>& notes, juce::uint8 midiChannel, const juce::Array<int>& velocities);
+
+        /** Sends a note-off for every preview note on the channel and forgets them. */
+        void stopPreviewNotes (juce::uint8 midiChannel);
+
+        //==============================================================================
         /** A receiver of live MIDI for a track, such as the playback node that plays it. */
         struct Listener
         {
@@ -130,6 +205,21 @@ namespace quellmark::engine
 
     private:
         std::unique_ptr<TrackOutput> output;
+
+        struct FreezeUpdater;
+        std::unique_ptr<FreezeUpdater> freezeUpdater;
+
+        class TrackMuter;
+        std::unique_ptr<TrackMuter> trackMuter;     // at most one, while one is pending
+
+        void individualFreezeSwitchedOff();
+        void performPendingPlaybackRestart();
+
+        std::map<int, juce::String> midiNoteNames;
+        juce::Array<int> previewNotes;
+
+        void sendPreviewNoteOn (int note, juce::uint8 midiChannel, int velocity);
+        void timerCallback() override;
 
         // Graph rebuilds add and remove listeners while MIDI threads push through the
         // list, so every use of it holds the list's lock: a push waits at most for an

@@ -118,6 +118,25 @@ namespace quellmark::engine
         midiOutputDevices.add (std::move (device));
     }
 
+    OutputDevice* DeviceManager::findOutputDeviceWithName (const juce::String& name) const
+    {
+        if (name == getDefaultAudioOutputName (false))
+            return waveOutputDevices[defaultWaveOutIndex];
+
+        if (name == getDefaultMidiOutputName (false))
+            return midiOutputDevices[defaultMidiOutIndex];
+
+        for (auto* d : waveOutputDevices)
+            if (d->getName() == name)
+                return d;
+
+        for (auto* d : midiOutputDevices)
+            if (d->getName() == name)
+                return d;
+
+        return nullptr;
+    }
+
     juce::StringArray DeviceManager::makePortNamesUnique (juce::StringArray names)
     {
         names.appendNumbersToDuplicates (true, false);

@@ -9,6 +9,7 @@ namespace quellmark::engine
     class Engine;
     class MidiInputDevice;
     class MidiOutputDevice;
+    class OutputDevice;
     class WaveOutputDevice;
 
     /** The engine's audio device manager: JUCE's device types (when the engine
@@ -87,6 +88,10 @@ namespace quellmark::engine
             own); it lives until the lists are rebuilt or the devices close. */
         void addMidiInputDevice (std::unique_ptr<MidiInputDevice>);
         void addMidiOutputDevice (std::unique_ptr<MidiOutputDevice>);
+
+        /** The wave or MIDI output device of that name, or null. "(default audio output)"
+            and "(default MIDI output)" give the current default devices. Message thread. */
+        OutputDevice* findOutputDeviceWithName (const juce::String&) const;
 
         /** The system's port names with duplicates numbered the way JUCE numbers them
             ("X", "X (2)"), ignoring case, the first one unchanged. */

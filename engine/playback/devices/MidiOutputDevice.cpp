@@ -1,11 +1,26 @@
 #include "engine/playback/devices/MidiOutputDevice.h"
 
+#include "engine/midi/MidiProgramManager.h"
+#include "engine/utilities/Engine.h"
+
 namespace quellmark::engine
 {
     MidiOutputDevice::MidiOutputDevice (Engine& e, const juce::String& deviceName, int index)
         : OutputDevice (e, TRANS ("MIDI Output"), deviceName), deviceIndex (index)
     {
         enabled = true;
+        programNameSet = engine.getMidiProgramManager().getDefaultCustomName();
+    }
+
+    int MidiOutputDevice::getProgramNameSetIndex() const
+    {
+        auto& sets = engine.getMidiProgramManager().getProgramSets();
+
+        for (int i = 0; i < sets.size(); ++i)
+            if (sets.getUnchecked (i)->name == programNameSet)
+                return i + 1;
+
+        return 0;
     }
 
     MidiOutputDevice::~MidiOutputDevice()

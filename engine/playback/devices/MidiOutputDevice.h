@@ -35,6 +35,14 @@ namespace quellmark::engine
 
         const int deviceIndex;
 
+        /** The name of the program-name set of the engine's MidiProgramManager that names
+            this device's patches ("programNames"); at first the manager's default set. */
+        juce::String programNameSet;
+
+        /** 1 + the position of the first user set named programNameSet, or 0 (General
+            MIDI) when no set has that name. */
+        int getProgramNameSetIndex() const;
+
         /** Set by the edit when this output is its machine-control destination. */
         std::atomic<bool> sendsMachineControl { false };
 

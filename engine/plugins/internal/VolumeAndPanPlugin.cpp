@@ -42,6 +42,60 @@ namespace quellmark::engine
         panParam->detachFromCurrentValue();
     }
 
+    void VolumeAndPanPlugin::getChannelGains (float& leftGain, float& rightGain) const noexcept
+    {
+        getPanLawGains (volParam->getCurrentValue(), panParam->getCurrentValue(), PanLawDefault, leftGain, rightGain);
+    }
+
+    void VolumeAndPanPlugin::initialise (const PluginInitialisationInfo&)
+    {
+        hasLastGains = false;
+    }
+
+    void VolumeAndPanPlugin::reset()
+    {
+        hasLastGains = false;
+    }
+
+    void VolumeAndPanPlugin::applyToBuffer (const PluginRenderContext& rc)
+    {
+        auto& buffer = *rc.destBuffer;
+        const auto start = rc.bufferStartSample;
+        const auto num = juce::jmin (rc.bufferNumSamples, buffer.getNumSamples() - start);
+        const auto numChannels = juce::jmin (buffer.getNumChannels(),
+                                             juce::jmax (1, rc.destBufferChannels.size()));
+
+        if (num <= 0 || start < 0)
+            return;
+
+        float left = 0.0f, right = 0.0f;
+        getChannelGains (left, right);
+
+        if (numChannels == 1)
+            left = right = faderPositionToGain (volParam->getCurrentValue());
+
+        if (! hasLastGains)
+        {
+            lastLeftGain = left;
+            lastRightGain = right;
+            hasLastGains = true;
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            // Channels beyond a stereo pair take the volume alone.
+            const bool isRight = ch == 1;
+            const bool isLeft = ch == 0;
+            const auto from = isLeft ? lastLeftGain : (isRight ? lastRightGain : faderPositionToGain (volParam->getCurrentValue()));
+            const auto to = isLeft ? left : (isRight ? right : from);
+
+            buffer.applyGainRamp (ch, start, num, from, to);
+        }
+
+        lastLeftGain = left;
+        lastRightGain = right;
+    }
+
     juce::String VolumeAndPanPlugin::getName() const
     {
         return TRANS("Volume & Pan Plugin");

@@ -29,10 +29,23 @@ namespace quellmark::engine
 
         const bool isMasterVolume;
 
+        /** The gains the current volume and pan give the left and right channels, by
+            the engine's pan law (a mono signal gets the volume's gain alone). */
+        void getChannelGains (float& leftGain, float& rightGain) const noexcept;
+
         juce::CachedValue<float> volume, pan;
         AutomatableParameter::Ptr volParam, panParam;
 
+    protected:
+        void initialise (const PluginInitialisationInfo&) override;
+        void reset() override;
+        void applyToBuffer (const PluginRenderContext&) override;
+
     private:
+        // The gains of the previous block, ramped from so that changes don't click.
+        float lastLeftGain = 1.0f, lastRightGain = 1.0f;
+        bool hasLastGains = false;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VolumeAndPanPlugin)
     };
 }

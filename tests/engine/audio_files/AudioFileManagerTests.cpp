@@ -2,6 +2,7 @@
 
 #include "engine/audio_files/AudioFileCache.h"
 #include "engine/audio_files/AudioFileFormatManager.h"
+#include "engine/audio_files/QuellmarkThumbnailCache.h"
 #include "tests/engine/audio_files/AudioFileTestEngine.h"
 #include "tests/utilities/FileTimeTestHelpers.h"
 
@@ -41,8 +42,10 @@ namespace
             manager.getAudioThumbnailCache().storeThumb (thumb, AudioFileManager::getThumbnailKey (file.getHash(), thumbnailKind));
         }
 
+        // Only the memory counts: the files that the cache also keeps are dropped first.
         bool hasThumbnail (const AudioFile& file)
         {
+            manager.getThumbnailCache().getDefaultThumbnailFolder().deleteRecursively();
             juce::AudioThumbnail thumb (256, test.engine.getAudioFileFormatManager().getReadFormats(),
                                         manager.getAudioThumbnailCache());
             return manager.getAudioThumbnailCache().loadThumb (thumb, AudioFileManager::getThumbnailKey (file.getHash(), thumbnailKind));

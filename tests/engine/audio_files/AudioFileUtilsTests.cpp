@@ -175,3 +175,150 @@ TEST_F (AudioFileUtilsTests, PatchesTheBroadcastWaveTimeReference)
     EXPECT_LE (changed, 8);
     EXPECT_EQ (open (withBext)->metadataValues[juce::WavAudioFormat::bwavTimeReference], juce::String (reference));
 }
+
+//==============================================================================
+namespace
+{
+    std::unique_ptr<juce::AudioFormatReader> openAnyFormat (const juce::File& f)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::make_unique<juce::FileInputStream> (f)));
+    }
+
+    // An output whose writes all fail.
+    struct RefusingOutputStream  : public juce::OutputStream
+    {
+        void flush() override                               {}
+        bool setPosition (juce::int64) override             { return false; }
+        juce::int64 getPosition() override                  { return 0; }
+        bool write (const void*, size_t) override           { return false; }
+    };
+
+    int countTemporaryFiles()
+    {
+        return (int) juce::File::getSpecialLocation (juce::File::tempDirectory).findChildFiles (juce::File::findFiles, false, "temp_*").size();
+    }
+}
+
+TEST_F (AudioFileUtilsTests, FlacEntriesComeBackWithTheSameAudioAndDepth)
+{
+    const auto source = env.writeFile ("drums.wav", makeRamp (2, 30000), 24, 48000.0).getFile();
+    auto sourceReader = open (source);
+    ASSERT_NE (sourceReader, nullptr);
+
+    juce::MemoryOutputStream archive;
+    archive.writeString ("index");
+    const auto entryStart = (size_t) archive.getPosition();
+    juce::StringPairArray metadata;
+    metadata.set ("comment", "kick and snare");
+    ASSERT_TRUE (AudioFileUtils::writeFlacToStream (sourceReader.get(), archive, metadata));
+    EXPECT_EQ (juce::String (static_cast<const char*> (archive.getData())), "index");
+
+    juce::MemoryInputStream entry (static_cast<const char*> (archive.getData()) + entryStart,
+                                   archive.getDataSize() - entryStart, false);
+    const auto extracted = env.folder.getChildFile ("out").getChildFile ("drums.wav");
+    ASSERT_TRUE (AudioFileUtils::readFromFormat<juce::FlacAudioFormat> (env.engine, entry, extracted));
+
+    auto reader = openAnyFormat (extracted);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->getFormatName(), "WAV file");
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+
+    const auto original = readAll (source), decoded = readAll (extracted);
+    ASSERT_EQ (decoded.getNumSamples(), original.getNumSamples());
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < original.getNumSamples(); i += 97)
+            ASSERT_EQ (decoded.getSample (ch, i), original.getSample (ch, i)) << ch << " " << i;
+}
+
+TEST_F (AudioFileUtilsTests, OggEntriesTakeTheFormatOfTheirNameOrWav)
+{
+    const auto ogg = env.writeFile ("loop.ogg", makeRamp (2, 20000), 16).getFile();
+    juce::MemoryBlock data;
+    ASSERT_TRUE (ogg.loadFileAsData (data));
+
+    const std::pair<const char*, const char*> cases[] = { { "loop.aif", "AIFF file" }, { "take.xyz", "WAV file" } };
+
+    for (auto [name, formatName] : cases)
+    {
+        juce::MemoryInputStream entry (data, false);
+        const auto extracted = env.folder.getChildFile (name);
+        ASSERT_TRUE (AudioFileUtils::readFromFormat<juce::OggVorbisAudioFormat> (env.engine, entry, extracted)) << name;
+
+        auto reader = openAnyFormat (extracted);
+        ASSERT_NE (reader, nullptr) << name;
+        EXPECT_EQ (reader->getFormatName(), formatName);
+        EXPECT_EQ (reader->bitsPerSample, 16u);
+        EXPECT_EQ (reader->lengthInSamples, 20000);
+    }
+}
+
+TEST_F (AudioFileUtilsTests, ArchiveAudioCodingFailsWithoutLeavingAnything)
+{
+    juce::MemoryInputStream notFlac ("RIFF this is no audio at all", 28, false);
+    const auto dest = env.folder.getChildFile ("bad.wav");
+    EXPECT_FALSE (AudioFileUtils::readFromFormat<juce::FlacAudioFormat> (env.engine, notFlac, dest));
+    EXPECT_FALSE (dest.exists());
+
+    const auto tempFilesBefore = countTemporaryFiles();
+    juce::MemoryOutputStream out;
+    EXPECT_FALSE (AudioFileUtils::writeFlacToStream (nullptr, out, {}));
+
+    auto eightBit = open (env.writeFile ("eight.wav", makeRamp (1, 1000), 8).getFile());
+    ASSERT_NE (eightBit, nullptr);
+    EXPECT_FALSE (AudioFileUtils::writeFlacToStream (eightBit.get(), out, {}));
+    EXPECT_EQ (out.getDataSize(), 0u);
+    EXPECT_EQ (countTemporaryFiles(), tempFilesBefore);
+
+    // An output that takes none of the encoded bytes is a failure, not a success.
+    auto sixteenBit = open (env.writeFile ("sixteen.wav", makeRamp (1, 1000), 16).getFile());
+    RefusingOutputStream refusing;
+    EXPECT_FALSE (AudioFileUtils::writeFlacToStream (sixteenBit.get(), refusing, {}));
+    EXPECT_EQ (countTemporaryFiles(), tempFilesBefore);
+}
+
+#if JUCE_LINUX
+ #include <csignal>
+ #include <sys/resource.h>
+
+TEST_F (AudioFileUtilsTests, ADecodeThatRunsOutOfSpaceLeavesNoPartFile)
+{
+    const auto source = env.writeFile ("long.wav", makeRamp (2, 200000), 16).getFile();
+    auto sourceReader = open (source);
+    juce::MemoryOutputStream flac;
+    ASSERT_TRUE (AudioFileUtils::writeFlacToStream (sourceReader.get(), flac, {}));
+
+    // Files of this process may grow to 64 KB only, as on a nearly full disk.
+    rlimit previous {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
+    auto* previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 65536;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+    juce::MemoryInputStream entry (flac.getData(), flac.getDataSize(), false);
+    const auto dest = env.folder.getChildFile ("long-out.wav");
+    const bool ok = AudioFileUtils::readFromFormat<juce::FlacAudioFormat> (env.engine, entry, dest);
+
+    setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE (ok);
+    EXPECT_FALSE (dest.exists());
+}
+#endif
+
+TEST_F (AudioFileUtilsTests, ArchiveEntryNamesStayInsideTheFolder)
+{
+    const auto folder = env.folder.getChildFile ("unpacked");
+
+    EXPECT_EQ (AudioFileUtils::getArchiveEntryDestination (folder, "drums.wav"), folder.getChildFile ("drums.wav"));
+    EXPECT_EQ (AudioFileUtils::getArchiveEntryDestination (folder, "Audio/drums.wav"), folder.getChildFile ("drums.wav"));
+
+    for (auto* unsafe : { "", ".", "..", "Audio/..", "Audio/", "..\\..\\evil.wav", "a\\b.wav" })
+        EXPECT_EQ (AudioFileUtils::getArchiveEntryDestination (folder, unsafe), juce::File()) << unsafe;
+}

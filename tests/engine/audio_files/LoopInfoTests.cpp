@@ -254,3 +254,34 @@ TEST_F (LoopInfoTests, ClipChangesReplaceTheNodeAndUndoRestoresIt)
     EXPECT_EQ (clip.getChild (0), before);
     EXPECT_EQ ((double) clip.getChild (0)[IDs::numBeats], 0.0);
 }
+
+TEST_F (LoopInfoTests, SettersAndLoopPointsLeaveAMissingStateAlone)
+{
+    LoopInfo loop (env.engine, juce::ValueTree(), nullptr);
+
+    loop.setIntProperty (IDs::numerator, 3);
+    loop.setDoubleProperty (IDs::bpm, 120.0);
+    loop.setInt64Property (IDs::inMarker, 10);
+    loop.setOneShot (true);
+    loop.addLoopPoint (100, LoopInfo::automatic);
+
+    EXPECT_FALSE (loop.state.isValid());
+    EXPECT_EQ (loop.getNumLoopPoints(), 0);
+}
+
+TEST_F (LoopInfoTests, LoopPointStatesKeepSixtyFourBitPositions)
+{
+    const auto point = LoopInfo::createLoopPointState (44100, LoopInfo::automatic);
+    EXPECT_TRUE (point.hasType (IDs::LOOPPOINT));
+    EXPECT_FALSE (point.getParent().isValid());
+    EXPECT_TRUE (point[IDs::value].isInt64());
+    EXPECT_EQ ((juce::int64) point[IDs::value], 44100);
+    EXPECT_EQ ((int) point[IDs::type], 1);
+
+    const juce::int64 beyondInt = (juce::int64) 3 << 32;
+    LoopInfo loop (env.engine);
+    loop.addLoopPoint (beyondInt, LoopInfo::fromFileOrManual);
+    loop.setInt64Property (IDs::outMarker, beyondInt);
+    EXPECT_EQ (loop.getLoopPoint (0).position, beyondInt);
+    EXPECT_EQ (loop.getOutMarker(), beyondInt);
+}

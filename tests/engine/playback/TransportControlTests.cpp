@@ -1,46 +1,48 @@
+#include "engine/model/edit/ActiveEditList.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/utilities/TemporaryFileManager.h"
+#include "tests/common/TestHelpers.h"
 #include "tests/engine/model/edit/EditTestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
+using quellmark::testing::EditTestEngine;
+using quellmark::testing::runDispatchLoopUntil;
 
-TEST (TransportControlTests, LivesOnTheTransportTreeAndKeepsTimesWithinTheEditLimits)
+TEST (TransportControl, PlaybackCountsAsPlayingUntilItStops)
 {
-    quellmark::testing::EditTestEngine testEngine;
-    auto edit = testEngine.createEdit();
+    EditTestEngine test;
+    auto edit = test.createEdit();
+    auto& count = test.engine.getActiveEdits().playingTransportCount;
+    const int before = count.load();
+
     auto& transport = edit->getTransport();
-    EXPECT_EQ (transport.state, edit->state.getChildWithName (IDs::TRANSPORT));
+    transport.performPlay();
+    transport.performPlay();
+    EXPECT_TRUE (transport.isPlaying());
+    EXPECT_EQ (count.load(), before + 1);
 
-    transport.setLoopRange (TimeRange::between (TimePosition::fromUnits (200000.0), TimePosition::fromUnits (-5.0)));
-    EXPECT_EQ (transport.getLoopRange().getStart().inUnits(), 0.0);
-    EXPECT_EQ (transport.getLoopRange().getEnd().inUnits(), Edit::maximumLengthSeconds);
+    transport.stop (false, false);
+    EXPECT_EQ (count.load(), before);
 
-    // Loop points written the other way round still read with the smaller as start.
-    transport.state.setProperty (IDs::loopPoint1, 8.0, nullptr);
-    transport.state.setProperty (IDs::loopPoint2, 2.0, nullptr);
-    EXPECT_EQ (transport.getLoopRange().getStart().inUnits(), 2.0);
-    EXPECT_EQ (transport.getLoopRange().getEnd().inUnits(), 8.0);
-
-    transport.setPosition (TimePosition::fromUnits (-1.0));
-    EXPECT_EQ (transport.getPosition().inUnits(), 0.0);
-    transport.setPosition (TimePosition::fromUnits (12.5));
-    EXPECT_EQ ((double) transport.state[IDs::position], 12.5);
+    transport.performPlay();
+    edit.reset();
+    EXPECT_EQ (count.load(), before);
 }
 
-TEST (TransportControlTests, StopWritesItsChoicesThenClearsPlaying)
+TEST (TransportControl, ARequestedPurgeDeletesOrphanedRendersOnceTheTransportIsIdle)
 {
-    quellmark::testing::EditTestEngine testEngine;
-    auto edit = testEngine.createEdit();
+    EditTestEngine test;
+    auto edit = test.createEdit();
     auto& transport = edit->getTransport();
-    transport.state.setProperty (IDs::playing, true, nullptr);
-    EXPECT_TRUE (transport.isPlaying());
 
-    transport.stop (true, false, false, true);
+    const auto orphan = edit->getTempDirectory (true)
+                          .getChildFile (juce::String (TemporaryFileManager::clipFilePrefix) + "0_987654_1234.wav");
+    ASSERT_TRUE (orphan.replaceWithText ("x"));
 
-    EXPECT_FALSE (transport.isPlaying());
-    EXPECT_TRUE ((bool) transport.state[IDs::discardRecordings]);
-    EXPECT_FALSE ((bool) transport.state[IDs::clearDevices]);
-    EXPECT_FALSE ((bool) transport.state[IDs::canSendMMCStop]);
-    EXPECT_TRUE ((bool) transport.state[IDs::invertReturnToStartPosSelection]);
+    transport.requestFilePurge();
+    EXPECT_TRUE (transport.isFilePurgeRequested());
+    EXPECT_TRUE (runDispatchLoopUntil ([&] { return ! orphan.exists(); }, 5000));
+    EXPECT_FALSE (transport.isFilePurgeRequested());
 }

@@ -84,3 +84,25 @@ TEST (WaveAudioClip, LoopsOfAFileAreLaidOutAtTheEditsTempo)
         EXPECT_TRUE (clip->state.getChildWithName (IDs::LOOPINFO).hasProperty (IDs::numBeats)) << c.what;
     }
 }
+
+TEST (WaveAudioClip, LoopsUnlessLeftToMelodyneAndHasTakesOnlyWhenItsTakesHoldOne)
+{
+    ClipTestEdit fixture;
+    const auto source = writeSilentWave (1.0, 8000.0);
+    auto* clip = insertWaveClipForFile (*fixture.owner, "Loop", source,
+                                        { { TimePosition(), TimePosition::fromUnits (1.0) }, {} }, DeleteExistingClips::no);
+    ASSERT_NE (clip, nullptr);
+
+    for (auto [mode, loops] : { std::pair { 0, true }, { 5, false }, { 6, true } })
+    {
+        clip->state.setProperty (IDs::elastiqueMode, mode, nullptr);
+        EXPECT_EQ (clip->canLoop(), loops) << "stretch mode " << mode;
+    }
+
+    EXPECT_FALSE (clip->hasAnyTakes());
+    juce::ValueTree takes (IDs::TAKES);
+    clip->state.appendChild (takes, nullptr);
+    EXPECT_FALSE (clip->hasAnyTakes());
+    takes.appendChild (juce::ValueTree (IDs::TAKE), nullptr);
+    EXPECT_TRUE (clip->hasAnyTakes());
+}

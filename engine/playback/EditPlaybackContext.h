@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace quellmark::engine
+{
+    class Engine;
+
+    /**
+        What plays an edit through the devices. For now only the settings that offline
+        renders copy from live playback live here.
+    */
+    class EditPlaybackContext
+    {
+    public:
+        /** The engine's anti-denormal-noise setting ("addAntiDenormalNoiseXXX"), read
+            from the settings store on the first call and kept for the rest of the run. */
+        static bool shouldAddAntiDenormalNoise (Engine&);
+
+    private:
+        EditPlaybackContext() = delete;
+    };
+}

@@ -1,0 +1,1 @@
+#include "engine/playback/graph/AudioNode.h"

@@ -1,0 +1,107 @@
+#include "engine/model/clips/ReverseRenderJob.h"
+#include "tests/engine/audio_files/AudioFileTestEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace quellmark::engine;
+
+namespace
+{
+    struct ResultListener  : public RenderManager::Job::Listener
+    {
+        void jobStarted (RenderManager::Job&) override                  { ++starts; }
+        void jobFinished (RenderManager::Job&, bool ok) override        { result = ok; }
+
+        int starts = 0;
+        std::optional<bool> result;
+    };
+
+    struct ReverseRenderJobTest  : public ::testing::Test
+    {
+        /** Starts the job and pumps the message loop until its end has been delivered. */
+        std::optional<bool> run (RenderManager::Job::Ptr job)
+        {
+            ResultListener listener;
+            job->addListener (&listener);
+            quellmark::testing::runDispatchLoopUntil ([&] { return listener.result.has_value(); }, 20000);
+            job->removeListener (&listener);
+            return listener.result;
+        }
+
+        juce::Array<juce::File> filesInFolder() const
+        {
+            return files.folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+        }
+
+        quellmark::testing::AudioFileTestEngine files;
+    };
+}
+
+TEST_F (ReverseRenderJobTest, WritesTheSourceBackwardsAndSharesTheJobPerDestination)
+{
+    // Longer than one read block, so the blocks' order matters too. The copy passes
+    // through floats, so 16-bit samples may move by one step.
+    const auto signal = quellmark::testing::AudioFileTestEngine::makeSignal (2, 70000);
+    const auto source = files.writeFile ("source.wav", signal);
+    const AudioFile dest (files.engine, files.folder.getChildFile ("reversed.wav"));
+
+    auto job = RenderManager::getOrCreateRenderJob (files.engine, dest, source.getFile());
+    ASSERT_NE (dynamic_cast<ReverseRenderJob*> (job.get()), nullptr);
+    EXPECT_EQ (RenderManager::getOrCreateRenderJob (files.engine, dest, source.getFile()), job);
+    EXPECT_NE (RenderManager::getOrCreateRenderJob (files.engine, AudioFile (files.engine, files.folder.getChildFile ("other.wav")),
+                                                    source.getFile()), job);
+
+    EXPECT_EQ (run (job), std::optional<bool> (true));
+    EXPECT_FLOAT_EQ (job->getCurrentTaskProgress(), 1.0f);
+
+    const auto original = files.readAll (source.getFile());
+    const auto reversed = files.readAll (dest.getFile());
+    ASSERT_EQ (reversed.getNumChannels(), 2);
+    ASSERT_EQ (reversed.getNumSamples(), original.getNumSamples());
+
+    const int n = original.getNumSamples();
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR (reversed.getSample (ch, i), original.getSample (ch, n - 1 - i), 1.0e-4) << "channel " << ch << ", sample " << i;
+
+    EXPECT_EQ (filesInFolder().size(), 3) << "no temporary file is left beside the destination";
+
+    // A finished job is not handed to new users of the same destination.
+    EXPECT_NE (RenderManager::getOrCreateRenderJob (files.engine, dest, source.getFile()), job);
+}
+
+TEST_F (ReverseRenderJobTest, AFailedOrStoppedJobReportsFailureAndLeavesNoFile)
+{
+    auto notAudio = files.folder.getChildFile ("notes.wav");
+    notAudio.replaceWithText ("not a sound file");
+    const auto goodSource = files.writeFile ("good.wav", quellmark::testing::AudioFileTestEngine::makeSignal (1, 1000));
+
+    struct Case { juce::File source; bool cancelFirst; const char* what; };
+
+    const Case cases[] =
+    {
+        { notAudio,                                  false, "a source that isn't audio" },
+        { files.folder.getChildFile ("gone.wav"),    false, "a missing source" },
+        { goodSource.getFile(),                      true,  "a job stopped before it ran" },
+    };
+
+    for (auto& c : cases)
+    {
+        const AudioFile dest (files.engine, files.folder.getChildFile ("reversed.wav"));
+        dest.getFile().replaceWithText ("stale render");
+
+        auto job = RenderManager::getOrCreateRenderJob (files.engine, dest, c.source);
+
+        if (c.cancelFirst)
+            job->cancelJob();
+
+        EXPECT_EQ (run (job), std::optional<bool> (false)) << c.what;
+        EXPECT_FALSE (dest.getFile().exists()) << c.what;
+
+        for (auto& f : filesInFolder())
+            EXPECT_TRUE (f == notAudio || f == goodSource.getFile()) << c.what << ": left " << f.getFullPathName();
+    }
+}
