@@ -100,6 +100,7 @@ namespace quellmark::engine
         virtual bool canBeDisabled()                            { return true; }
 
         virtual bool canBeAddedToMasterTrack()                  { return true; }
+        virtual bool canBeAddedToClip()                         { return true; }
         virtual bool takesAudioInput()                          { return true; }
         virtual bool takesMidiInput()                           { return false; }
 

@@ -18,8 +18,19 @@ namespace quellmark::engine
 
     juce::Array<juce::PluginDescription> PluginManager::getARACompatiblePlugins() const
     {
-        // No external plugins are scanned yet, so none can offer ARA editing.
-        return {};
+        juce::Array<juce::PluginDescription> result;
+
+        for (const auto& d : knownPluginList.getTypes())
+            if (isARACompatible (d))
+                result.add (d);
+
+        return result;
+    }
+
+    bool PluginManager::isARACompatible (const juce::PluginDescription& d)
+    {
+        return d.name.contains ("Melodyne")
+                && juce::StringArray::fromTokens (d.version, ".", {})[0].trim().getIntValue() > 3;
     }
 
     void PluginManager::initialise()

@@ -67,6 +67,12 @@ namespace quellmark::engine
             stretch mode); empty while no such plugin has been found. */
         juce::Array<juce::PluginDescription> getARACompatiblePlugins() const;
 
+        /** True for Melodyne from major version 4 on, the first that edits through ARA. */
+        static bool isARACompatible (const juce::PluginDescription&);
+
+        /** The plugins of other makers that have been found. */
+        juce::KnownPluginList knownPluginList;
+
         Engine& engine;
 
     private:

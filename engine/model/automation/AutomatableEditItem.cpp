@@ -32,12 +32,7 @@ namespace quellmark::engine
         bool anyActive = false;
 
         for (auto* p : automatableParams)
-        {
-            // Makes the curve (and its copy for playback) of a parameter whose
-            // automation came in with the edit but hasn't been looked at yet.
-            p->getCurve();
             anyActive = anyActive || p->isAutomationActive();
-        }
 
         automationActive.store (anyActive, std::memory_order_relaxed);
     }

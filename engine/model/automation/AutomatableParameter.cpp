@@ -2,6 +2,7 @@
 
 #include "engine/model/automation/AutomatableEditItem.h"
 #include "engine/model/automation/AutomationCurve.h"
+#include "engine/model/automation/AutomationCurveSource.h"
 #include "engine/model/edit/Edit.h"
 #include "engine/utilities/Identifiers.h"
 
@@ -16,29 +17,6 @@ namespace quellmark::engine
         }
     }
 
-    struct AutomatableParameter::CurveStateListener  : public juce::ValueTree::Listener
-    {
-        explicit CurveStateListener (AutomatableParameter& p) : parameter (p) {}
-
-        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override
-        {
-            if (tree.getParent() == parameter.curve->state)
-                parameter.curveHasChanged();
-        }
-
-        void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override          { changedIfCurve (parent); }
-        void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override   { changedIfCurve (parent); }
-        void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override           { changedIfCurve (parent); }
-
-        void changedIfCurve (const juce::ValueTree& tree)
-        {
-            if (tree == parameter.curve->state)
-                parameter.curveHasChanged();
-        }
-
-        AutomatableParameter& parameter;
-    };
-
     AutomatableParameter::AutomatableParameter (const juce::String& paramIDToUse, const juce::String& nameToUse,
                                                 AutomatableEditItem& owner, juce::NormalisableRange<float> range)
         : paramID (paramIDToUse),
@@ -48,56 +26,24 @@ namespace quellmark::engine
     {
         currentValue = limitToRange (range.start);
         valueToStringFunction = [] (float v) { return juce::String (v, 3); };
+        curveSource = std::make_unique<AutomationCurveSource> (*this);
     }
 
     AutomatableParameter::~AutomatableParameter()
     {
         cancelPendingUpdate();
         detachFromCurrentValue();
-
-        if (curve != nullptr && curveListener != nullptr)
-            curve->state.removeListener (curveListener.get());
+        curveSource.reset();
     }
 
-    AutomationCurve& AutomatableParameter::getCurve()
+    AutomationCurve& AutomatableParameter::getCurve() noexcept
     {
-        if (curve == nullptr)
-        {
-            const auto& parent = automatableEditElement.getAutomationParentState();
-            juce::ValueTree curveState;
-
-            for (auto child : parent)
-                if (child.hasType (IDs::AUTOMATIONCURVE) && child[IDs::paramID].toString() == paramID)
-                    curveState = child;
-
-            curve = std::make_unique<AutomationCurve> (parent, curveState, &automatableEditElement.edit.getUndoManager());
-            curve->setOwnerParameter (this);
-            curveListener = std::make_unique<CurveStateListener> (*this);
-            curve->state.addListener (curveListener.get());
-            updatePlaybackPoints();
-        }
-
-        return *curve;
+        return curveSource->curve;
     }
 
-    void AutomatableParameter::updatePlaybackPoints()
+    bool AutomatableParameter::isAutomationActive() const noexcept
     {
-        // Built here on the message thread and swapped in under the lock, so that the
-        // audio thread never reads the tree nor frees the old copy.
-        std::vector<AutomationCurve::AutomationPoint> newPoints;
-
-        if (curve != nullptr)
-            for (const auto& p : curve->getAllPoints())
-                newPoints.push_back (p);
-
-        const bool hasPoints = ! newPoints.empty();
-
-        {
-            const juce::SpinLock::ScopedLockType sl (playbackPointsLock);
-            playbackPoints.swap (newPoints);
-        }
-
-        hasAutomationPoints.store (hasPoints, std::memory_order_relaxed);
+        return curveSource->isActive();
     }
 
     void AutomatableParameter::updateFromAutomationAtTime (TimePosition time) noexcept
@@ -105,32 +51,29 @@ namespace quellmark::engine
         if (! isAutomationActive())
             return;
 
+        // Only the message thread may read the curve; elsewhere an out-of-date copy
+        // serves until its refresh timer has run.
+        if (! curveSource->areInterpolatedPointsUpToDate() && isOnMessageThread())
+            curveSource->updateInterpolatedPoints();
+
         float value = 0.0f;
 
-        {
-            const juce::SpinLock::ScopedTryLockType sl (playbackPointsLock);
-
-            if (! sl.isLocked() || playbackPoints.empty())
-                return;
-
-            value = AutomationCurve::getValueAt (playbackPoints.data(), (int) playbackPoints.size(), time);
-        }
-
-        setParameter (value, juce::sendNotificationAsync);
+        if (curveSource->getValueAt (time, value))
+            setParameter (value, juce::sendNotificationAsync);
     }
 
     void AutomatableParameter::ownerDeleted()
     {
-        if (curve != nullptr && curveListener != nullptr)
-            curve->state.removeListener (curveListener.get());
-
-        curveListener.reset();
+        ownerIsAlive = false;
+        curveSource->detach();
     }
 
     void AutomatableParameter::curveHasChanged()
     {
-        updatePlaybackPoints();
-        automatableEditElement.updateActiveParameters();
+        curveSource->curveChanged();
+
+        if (ownerIsAlive)
+            automatableEditElement.updateActiveParameters();
 
         // A listener removed by an earlier one is not called.
         const auto snapshot = listeners.getListeners();

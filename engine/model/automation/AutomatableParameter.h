@@ -14,6 +14,7 @@
 namespace quellmark::engine
 {
     class AutomatableEditItem;
+    class AutomationCurveSource;
 
     //==============================================================================
     /**
@@ -80,20 +81,25 @@ namespace quellmark::engine
         /** The parameter's automation: the owner's AUTOMATIONCURVE child carrying this
             parameter's id, or a new empty curve that joins the owner's state once it has
             points. Changes go through the edit's undo manager. Message thread only. */
-        AutomationCurve& getCurve();
+        AutomationCurve& getCurve() noexcept;
 
-        /** True when the curve has points, so playback takes the value from it. Any
-            thread; reads the copy of the points kept for playback. */
-        bool isAutomationActive() const noexcept        { return hasAutomationPoints.load (std::memory_order_relaxed); }
+        /** What plays the curve: it keeps the copy of the curve's points that playback
+            reads. */
+        AutomationCurveSource& getCurveSource() noexcept     { return *curveSource; }
+
+        /** True when the curve has points, so playback takes the value from it. Any thread. */
+        bool isAutomationActive() const noexcept;
 
         /** Sets the value from the curve at this time when the curve has points; the
             stored property catches up on the message thread. Safe on the audio thread:
-            it reads the copy of the points kept for playback and skips the update
-            rather than wait while that copy is being replaced. */
+            it reads the curve source's copy of the points and skips the update rather
+            than wait while that copy is being replaced. On the message thread an
+            out-of-date copy is rebuilt first. */
         void updateFromAutomationAtTime (TimePosition) noexcept;
 
-        /** Tells the listeners and the owner that the curve changed. Called when its
-            points change. */
+        /** Called when the curve's points change: has the curve source refresh its copy
+            of them (shortly, unless the edit is still loading), then tells the owner and
+            the listeners. */
         void curveHasChanged();
 
         /** Called as the owner goes: a parameter kept alive past its owner stops
@@ -124,10 +130,8 @@ namespace quellmark::engine
         std::atomic<bool> pendingNotification { false };
         std::atomic<bool> pendingWriteToState { false };
 
-        std::unique_ptr<AutomationCurve> curve;
-        std::vector<AutomationCurve::AutomationPoint> playbackPoints;
-        juce::SpinLock playbackPointsLock;
-        std::atomic<bool> hasAutomationPoints { false };
+        std::unique_ptr<AutomationCurveSource> curveSource;
+        bool ownerIsAlive = true;
         juce::CachedValue<float>* attachedValue = nullptr;
         juce::ValueTree attachedState;
         juce::ListenerList<Listener> listeners;
@@ -137,12 +141,6 @@ namespace quellmark::engine
         void callListeners();
 
         void handleAsyncUpdate() override;
-        // Kept apart from the parameter's own listener, which may hear the same
-        // changes through the owner's state.
-        struct CurveStateListener;
-        std::unique_ptr<CurveStateListener> curveListener;
-
-        void updatePlaybackPoints();
 
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 

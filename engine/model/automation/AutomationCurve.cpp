@@ -78,7 +78,9 @@ namespace quellmark::engine
     {
         ownerParameter = p;
 
-        if (p != nullptr && getParameterID().isEmpty())
+        // Without undo: this only records whose curve it is. Listeners hear of it only
+        // when the id really changes.
+        if (p != nullptr)
             state.setProperty (IDs::paramID, p->paramID, nullptr);
     }
 

@@ -25,6 +25,13 @@
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/utilities/AudioFadeCurve.h"
 #include "engine/utilities/UIBehaviour.h"
+#include "engine/utilities/EngineBehaviour.h"
+#include "engine/plugins/PluginManager.h"
+#include "engine/plugins/ARA/ARAClipPlayer.h"
+#include "engine/plugins/ARA/MelodyneFileReader.h"
+#include "engine/project/ProjectManager.h"
+#include "engine/project/ProjectItem.h"
+#include "engine/model/tracks/ClipTrack.h"
 
 namespace quellmark::engine
 {
@@ -90,6 +97,11 @@ namespace quellmark::engine
 
         if (auto generatorState = state.getChildWithName (IDs::PATTERNGENERATOR); generatorState.isValid())
             patternGenerator = std::make_unique<PatternGenerator> (*this, generatorState);
+
+        shrinkFadesToFit();
+
+        asyncFunctionCaller.addFunction (0, [this] { updateAutoCrossfades (false); });
+        asyncFunctionCaller.addFunction (1, [this] { updateAutoCrossfades (true); });
     }
 
     AudioClipBase::~AudioClipBase()
@@ -161,6 +173,264 @@ namespace quellmark::engine
         return warpTimeManager;
     }
 
+    //==============================================================================
+    juce::Array<Exportable::ItemReference> AudioClipBase::getReferencedItems()
+    {
+        double firstUse = 0.0, usedLength = 0.0;
+        const bool followsTempo = autoTempo.get();
+
+        if (! followsTempo)
+        {
+            const auto s = getSpeedRatio();
+
+            if (isLooping())
+            {
+                firstUse = getLoopStartTime().inUnits() * s;
+                usedLength = getLoopLengthTime().inUnits() * s;
+            }
+            else
+            {
+                firstUse = getPosition().getOffset().inUnits() * s;
+                usedLength = getPosition().getLength().inUnits() * s;
+            }
+        }
+
+        auto ids = listTakeItems();
+
+        if (ids.isEmpty())
+            ids.add (ProjectItemID::fromString (sourceFileReference.get()));
+
+        juce::Array<ItemReference> items;
+
+        for (auto id : ids)
+        {
+            // A source named by a file path is no project item, so there's nothing to archive.
+            if (! id.isValid())
+                continue;
+
+            ItemReference item { id, firstUse, usedLength };
+
+            if (followsTempo)
+            {
+                item.firstUseTime = 0.0;
+                item.usedLength = 0.0;
+
+                if (auto projectItem = edit.engine.getProjectManager().getProjectItem (id))
+                {
+                    const auto info = AudioFile (edit.engine, projectItem->getSourceFile()).getInfo();
+
+                    if (info.sampleRate > 0.0)
+                        item.usedLength = (double) info.lengthInSamples / info.sampleRate;
+                }
+            }
+
+            items.add (item);
+        }
+
+        return items;
+    }
+
+    void AudioClipBase::reassignReferencedItem (const ItemReference& item, ProjectItemID newItemID, double newStartTime)
+    {
+        const auto items = getReferencedItems();
+
+        if (items.size() != 1 || items[0].itemID != item.itemID
+             || items[0].firstUseTime != item.firstUseTime || items[0].usedLength != item.usedLength)
+            return;
+
+        sourceFileReference = newItemID.toString();
+        const auto shift = TimeDuration::fromUnits (newStartTime / getSpeedRatio());
+
+        if (isLooping())
+            loopStart = loopStart.get() - shift;
+        else
+            setOffset (getPosition().getOffset() - shift);
+    }
+
+    bool AudioClipBase::hasRecordedTimeReference() const
+    {
+        return getAudioFile().getMetadata()["bwav time reference"].isNotEmpty();
+    }
+
+    void AudioClipBase::moveToRecordedTime()
+    {
+        const auto file = getAudioFile();
+        const auto reference = file.getMetadata()["bwav time reference"];
+        const auto sampleRate = file.getSampleRate();
+
+        if (reference.isEmpty() || sampleRate <= 0.0)
+            return;
+
+        const auto pos = getPosition();
+        const auto newStart = juce::jlimit (0.0, 172800.0, pos.getOffset().inUnits()
+                                                              + (double) reference.getLargeIntValue() / sampleRate);
+        setPosition ({ { TimePosition::fromUnits (newStart), pos.getLength() }, pos.getOffset() });
+    }
+
+    //==============================================================================
+    juce::String AudioClipBase::checkClipPluginInsert (const Plugin::Ptr& p)
+    {
+        if (p == nullptr)
+            return {};
+
+        if (! p->canBeAddedToClip())
+            return TRANS ("Can't add this kind of plugin to a clip!");
+
+        if (pluginList != nullptr && pluginList->size() >= edit.engine.getEngineBehaviour().getEditLimits().maxPluginsOnClip)
+            return TRANS ("Can't add any more plugins to this clip!");
+
+        return {};
+    }
+
+    bool AudioClipBase::insertClipPlugin (const Plugin::Ptr& p, SelectionManager* sm)
+    {
+        if (checkClipPluginInsert (p).isNotEmpty())
+            return false;
+
+        if (p == nullptr || pluginList == nullptr)
+            return true;
+
+        pluginList->insertPlugin (p->state, -1, sm);
+        return true;
+    }
+
+    void AudioClipBase::setClipEffectsEnabled (bool enable, bool warn)
+    {
+        auto* um = &edit.getUndoManager();
+
+        if (enable)
+        {
+            if (! state.getChildWithName (IDs::EFFECTS).isValid())
+            {
+                state.appendChild (juce::ValueTree (IDs::EFFECTS), um);
+                effectsVisible = true;
+            }
+
+            return;
+        }
+
+        auto effects = state.getChildWithName (IDs::EFFECTS);
+
+        if (! effects.isValid())
+            return;
+
+        if (warn && ! edit.engine.getUIBehaviour().showOkCancelAlertBox (TRANS ("Remove Clip Effects"),
+                                                                          TRANS ("Are you sure you want to remove all clip effects?")))
+            return;
+
+        state.removeChild (effects, um);
+        state.removeProperty (IDs::effectsVisible, um);
+    }
+
+    //==============================================================================
+    bool AudioClipBase::setUpMelodyneReader (bool silent)
+    {
+        // Setting up a plugin can come back here (also from another clip); the set-up
+        // under way decides.
+        static bool isSettingUp = false;
+
+        if (isSettingUp)
+            return true;
+
+        const juce::ScopedValueSetter<bool> settingUp (isSettingUp, true);
+
+        if (getStretchMode() != TimeStretcher::melodyne)
+            return false;
+
+        if (melodyneReader == nullptr)
+        {
+            juce::Logger::writeToLog ("Created ARA reader!");
+
+            MelodyneFileReader::Ptr reader (new MelodyneFileReader());
+            auto player = std::make_unique<ARAClipPlayer> (edit, *reader, *this);
+
+            if (player->initialise())
+                reader->setPlayer (std::move (player));
+
+            melodyneReader = reader;
+        }
+
+        if (melodyneReader->getPlayer() != nullptr)
+            return true;
+
+        if (! silent)
+        {
+            juce::Logger::writeToLog (juce::String ("*** ERROR: ") + "Failed setting up ARA for audio clip!");
+
+            if (edit.engine.getPluginManager().getARACompatiblePlugins().isEmpty())
+            {
+                juce::Logger::writeToLog (juce::String ("*** ERROR: ") + "No ARA-compatible plugins were found!");
+                edit.engine.getUIBehaviour().showWarningMessage (
+                    TRANS ("This audio clip is setup with Melodyne's time-stretching, but there aren't any ARA-compatible plugins available!")
+                      + "\n\n"
+                      + TRANS ("If you know you have ARA-compatible plugins installed, they must be scanned and part of the list of known plugins!"));
+            }
+        }
+
+        return false;
+    }
+
+    void AudioClipBase::openMelodyneEditor()
+    {
+        if (melodyneReader != nullptr)
+            if (auto* player = melodyneReader->getPlayer())
+                player->showClipInEditor();
+    }
+
+    void AudioClipBase::makeMidiClipFromMelodyne()
+    {
+        if (melodyneReader == nullptr)
+            return;
+
+        juce::MidiMessageSequence notes;
+
+        if (auto* player = melodyneReader->getPlayer())
+            notes = player->getAnalysedMIDISequence();
+
+        if (notes.getNumEvents() == 0)
+        {
+            edit.engine.getUIBehaviour().showWarningMessage (TRANS ("No MIDI notes were found by the plugin!"));
+            return;
+        }
+
+        const auto pos = getPosition();
+        auto& tempo = edit.getTempoSequence();
+
+        juce::ValueTree clipState (IDs::MIDICLIP);
+        clipState.setProperty (IDs::name, getName(), nullptr);
+        clipState.setProperty (IDs::start, pos.getStart().inUnits(), nullptr);
+        clipState.setProperty (IDs::length, pos.getLength().inUnits(), nullptr);
+
+        juce::ValueTree sequence (IDs::SEQUENCE);
+        sequence.setProperty (IDs::ver, 1, nullptr);
+        sequence.setProperty (IDs::channelNumber, 1, nullptr);
+
+        for (auto* e : notes)
+        {
+            if (! e->message.isNoteOn() || e->noteOffObject == nullptr)
+                continue;
+
+            const auto& m = e->message;
+            const auto startBeat = tempo.toBeats (TimePosition::fromUnits (m.getTimeStamp()));
+            const auto endBeat = tempo.toBeats (TimePosition::fromUnits (e->noteOffObject->message.getTimeStamp()));
+
+            juce::ValueTree note (IDs::NOTE);
+            note.setProperty (IDs::p, m.getNoteNumber(), nullptr);
+            note.setProperty (IDs::v, (m.isNoteOn() || m.isNoteOff()) ? (int) m.getRawData()[2] : 0, nullptr);
+            note.setProperty (IDs::b, startBeat.inUnits(), nullptr);
+            note.setProperty (IDs::l, (endBeat - startBeat).inUnits(), nullptr);
+            sequence.appendChild (note, nullptr);
+        }
+
+        clipState.appendChild (sequence, nullptr);
+
+        // This inserts over the clip's own range, which deletes this clip: nothing of it
+        // may be used after the call.
+        if (auto* track = dynamic_cast<ClipTrack*> (getParent()))
+            insertClipWithState (*track, clipState, getName(), TrackItem::Type::midi, { pos.time, TimeDuration() },
+                                 DeleteExistingClips::yes);
+    }
+
     juce::Colour AudioClipBase::getDefaultColour() const
     {
         return juce::Colours::red;
@@ -204,9 +474,19 @@ namespace quellmark::engine
         }
     }
 
+    void AudioClipBase::runPendingCrossfadeUpdates() const
+    {
+        // Only the message thread may change the model; other readers take what is there.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            asyncFunctionCaller.runIfPending (1);
+            asyncFunctionCaller.runIfPending (0);
+        }
+    }
+
     TimeDuration AudioClipBase::getFadeIn() const
     {
-        runPendingCrossfadeUpdate();
+        runPendingCrossfadeUpdates();
 
         if (autoCrossfade.get() && getOverlappingClip (ClipDirection::previous) != nullptr)
             return autoFadeIn;
@@ -224,7 +504,7 @@ namespace quellmark::engine
 
     TimeDuration AudioClipBase::getFadeOut() const
     {
-        runPendingCrossfadeUpdate();
+        runPendingCrossfadeUpdates();
 
         if (autoCrossfade.get() && getOverlappingClip (ClipDirection::next) != nullptr)
             return autoFadeOut;
@@ -237,10 +517,6 @@ namespace quellmark::engine
             return length * (out / (in + out));
 
         return out;
-    }
-
-    void AudioClipBase::runPendingCrossfadeUpdate() const
-    {
     }
 
     AudioClipBase* AudioClipBase::getOverlappingClip (ClipDirection direction) const
@@ -647,16 +923,36 @@ namespace quellmark::engine
         const auto start = BeatPosition::fromUnits (juce::jlimit (0.0, numBeats, r.getStart().inUnits()));
         const auto length = BeatDuration::fromUnits (juce::jlimit (0.0, 2.0 * numBeats, r.getLength().inUnits()));
 
+        writeBeatLoop (start, length);
+    }
+
+    void AudioClipBase::writeBeatLoop (BeatPosition start, BeatDuration length)
+    {
         if (start == loopStartBeats.get() && length == loopLengthBeats.get())
             return;
 
-        // A loop in beats plays at the edit's tempo, so the speed no longer applies.
+        // Written directly: the audio clip's speed setter would also move the loop.
         if (getSpeedRatio() != 1.0)
             Clip::setSpeedRatio (1.0);
 
         autoTempo = true;
         loopStartBeats = start;
         loopLengthBeats = length;
+    }
+
+    void AudioClipBase::fillLoopInfoTimeSignature()
+    {
+        if (loopInfo.getNumerator() != 0 && loopInfo.getDenominator() != 0)
+            return;
+
+        if (auto* sig = edit.getTempoSequence().getTimeSigAt (getPosition().getStart()))
+        {
+            if (loopInfo.getNumerator() == 0)
+                loopInfo.setIntProperty (IDs::numerator, sig->numerator.get());
+
+            if (loopInfo.getDenominator() == 0)
+                loopInfo.setIntProperty (IDs::denominator, sig->denominator.get());
+        }
     }
 
     void AudioClipBase::setNumberOfLoops (int numLoops)
@@ -1189,6 +1485,9 @@ namespace quellmark::engine
                  || property == IDs::pan || property == IDs::autoCrossfade)
             {
                 changed();
+
+                if (property == IDs::autoCrossfade)
+                    asyncFunctionCaller.updateAsync (1);
             }
             else if (property == IDs::mute)
             {
@@ -1348,5 +1647,8 @@ namespace quellmark::engine
     void AudioClipBase::valueTreeParentChanged (juce::ValueTree& tree)
     {
         Clip::valueTreeParentChanged (tree);
+
+        if (tree == state)
+            asyncFunctionCaller.updateAsync (1);
     }
 }

@@ -9,11 +9,13 @@
 #include "engine/timestretch/TimeStretcher.h"
 #include "engine/utilities/ResamplingQuality.h"
 #include "engine/utilities/Identifiers.h"
+#include "utilities/AsyncFunctionCaller.h"
 
 namespace quellmark::engine
 {
     class PluginList;
     class WarpTimeManager;
+    class MelodyneFileReader;
 
     /** The base of the clips that play audio: wave, edit and container clips. */
     class AudioClipBase  : public Clip,
@@ -239,6 +241,10 @@ namespace quellmark::engine
         /** The job rendering the clip's audio, or null. */
         RenderManager::Job* getRenderJob() const noexcept       { return renderJob; }
 
+        /** True when the last render ended without success; no further render starts
+            on its own until the clip's render input changes. */
+        bool hasRenderFailed() const noexcept                   { return lastRenderJobFailed; }
+
         /** Stops and drops the clip's render job, if any. */
         void cancelCurrentRender();
 
@@ -256,6 +262,55 @@ namespace quellmark::engine
         /** The warp markers of this clip; made on first use for wave clips, none for
             other kinds. */
         juce::ReferenceCountedObjectPtr<WarpTimeManager> getWarpTimeManager();
+
+        //==============================================================================
+        // Media used, for exports and archives.
+
+        /** The project items the clip plays (its takes, else its source) and the part of
+            each that it uses; a clip that follows the tempo uses the whole file. */
+        juce::Array<ItemReference> getReferencedItems() override;
+
+        /** Only when the clip refers to exactly that one item: the clip plays the new
+            item, its offset (or loop) moved back by the new start time. */
+        void reassignReferencedItem (const ItemReference&, ProjectItemID, double newStartTime) override;
+
+        /** The project items of the clip's takes, in take order; none by default. */
+        virtual juce::Array<ProjectItemID> listTakeItems() const                { return {}; }
+
+        /** Whether the played file carries the time at which it was recorded. */
+        bool hasRecordedTimeReference() const;
+
+        /** Moves the clip (keeping its length and offset) to the time at which its file
+            was recorded, when the file knows it. */
+        void moveToRecordedTime();
+
+        //==============================================================================
+        /** Why the plugin can't go on this clip, or an empty text when it can. */
+        juce::String checkClipPluginInsert (const Plugin::Ptr&);
+
+        /** Appends the plugin to the clip's plugins and selects it when a selection
+            manager is given; false when the plugin is refused. */
+        bool insertClipPlugin (const Plugin::Ptr&, SelectionManager*);
+        bool addClipPlugin (const Plugin::Ptr& p, SelectionManager& sm) override    { return insertClipPlugin (p, &sm); }
+
+        /** Adds an empty clip-effects chain, or removes the chain, after asking first
+            when warn is true. */
+        void setClipEffectsEnabled (bool enable, bool warn);
+
+        //==============================================================================
+        /** Sets up the clip's Melodyne reader when its stretch mode is Melodyne's.
+            Returns whether the clip can play through the ARA plugin; unless silent, a
+            failure is logged and the user told why. */
+        bool setUpMelodyneReader (bool silent);
+
+        /** Shows this clip in the Melodyne editor, when a plugin is set up for it. */
+        void openMelodyneEditor();
+
+        /** Replaces the clip by a MIDI clip of the notes that Melodyne found in it. The
+            clip is deleted when it is on a clip track, so don't use it afterwards. */
+        void makeMidiClipFromMelodyne();
+
+        MelodyneFileReader* getMelodyneFileReader() const noexcept              { return melodyneReader.get(); }
 
         //==============================================================================
         /** The fade lengths playback and rendering use: with "autoCrossfade" on and an
@@ -283,6 +338,9 @@ namespace quellmark::engine
             optionally updating those neighbours first. */
         void updateAutoCrossfades (bool updateOthers);
 
+        /** Asks for updateAutoCrossfades on the message thread; several requests give one. */
+        void updateAutoCrossfadesAsync (bool updateOthers)      { asyncFunctionCaller.updateAsync (updateOthers ? 1 : 0); }
+
         /** Scales the stored and the automatic fades down when together they are longer
             than the clip. */
         void shrinkFadesToFit();
@@ -303,6 +361,14 @@ namespace quellmark::engine
     protected:
         /** Fills in what the loop information lacks; run once the clip is initialised. */
         virtual void fillLoopInfoDefaults() {}
+
+        /** Gives the loop information the time signature at the clip's start where it
+            has none. */
+        void fillLoopInfoTimeSignature();
+
+        /** Writes a loop in beats, which plays at the edit's tempo: the speed goes back to
+            1 and auto-tempo turns on. Nothing changes when the loop is already this one. */
+        void writeBeatLoop (BeatPosition start, BeatDuration length);
 
         juce::CachedValue<bool> autoTempo, proxyAllowed, isReversed, warpTime;
         juce::CachedValue<TimeDuration> fadeIn, fadeOut;
@@ -356,11 +422,15 @@ namespace quellmark::engine
         bool isInLoopInfo (const juce::ValueTree&) const;
         static int getSupportedStretchMode (int);
         juce::ReferenceCountedObjectPtr<WarpTimeManager> warpTimeManager;
+        juce::ReferenceCountedObjectPtr<MelodyneFileReader> melodyneReader;
 
         // The crossfade lengths taken from overlapping neighbours; never stored.
         TimeDuration autoFadeIn, autoFadeOut;
 
-        void runPendingCrossfadeUpdate() const;
+        // Function 0 updates this clip's automatic crossfades, 1 also its neighbours'.
+        // Mutable because a reader of a fade length runs a pending update first.
+        mutable quellmark_utilities::AsyncFunctionCaller asyncFunctionCaller;
+        void runPendingCrossfadeUpdates() const;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioClipBase)
     };

@@ -112,7 +112,7 @@ namespace quellmark::engine
             if (source.isEmpty())
                 return;
 
-            const auto file = edit.resolvePath (source);
+            const auto file = Edit::resolveSourceFile (edit, source);
 
             if (file == juce::File() || ! file.existsAsFile())
                 return;

@@ -57,16 +57,7 @@ namespace quellmark::engine
         const auto start = juce::jmax (BeatPosition(), newRange.getStart());
         const auto length = juce::jmax (BeatDuration(), newRange.getLength());
 
-        if (start == loopStartBeats.get() && length == loopLengthBeats.get())
-            return;
-
-        // Written directly: the audio clip's speed setter would also move the loop.
-        if (getSpeedRatio() != 1.0)
-            Clip::setSpeedRatio (1.0);
-
-        autoTempo = true;
-        loopStartBeats = start;
-        loopLengthBeats = length;
+        writeBeatLoop (start, length);
     }
 
     void ContainerClip::copyPropertiesFrom (Clip& other)
@@ -147,23 +138,11 @@ namespace quellmark::engine
 
     void ContainerClip::fillLoopInfoDefaults()
     {
-        auto& tempo = edit.getTempoSequence();
-        const auto start = getPosition().getStart();
-
-        if (loopInfo.getNumerator() == 0 || loopInfo.getDenominator() == 0)
-        {
-            if (auto* sig = tempo.getTimeSigAt (start))
-            {
-                if (loopInfo.getNumerator() == 0)
-                    loopInfo.setIntProperty (IDs::numerator, sig->numerator.get());
-
-                if (loopInfo.getDenominator() == 0)
-                    loopInfo.setIntProperty (IDs::denominator, sig->denominator.get());
-            }
-        }
+        fillLoopInfoTimeSignature();
 
         if (loopInfo.getNumBeats() == 0.0)
-            loopInfo.setDoubleProperty (IDs::numBeats, tempo.getBpmAt (start) / 60.0 * getSourceLength().inUnits());
+            loopInfo.setDoubleProperty (IDs::numBeats, edit.getTempoSequence().getBpmAt (getPosition().getStart()) / 60.0
+                                                         * getSourceLength().inUnits());
     }
 
     juce::String ContainerClip::getSelectableDescription()

@@ -19,6 +19,26 @@ namespace quellmark::engine
         /** Whether the clip's TAKES holds at least one take. */
         bool hasAnyTakes() const override                   { return state.getChildWithName (IDs::TAKES).getNumChildren() > 0; }
 
+        /** The source's hash combined with what the clip changes of it (reversing,
+            warping), so that each version gets its own render file. */
+        juce::int64 getHash() const override;
+
+        /** A reversed or warped clip plays a rendered copy of its source (not while
+            Melodyne stretches it, and only when the source can be read). */
+        bool needsRender() const override;
+
+        /** The shared job that reverses or warps the source into the file. */
+        RenderManager::Job::Ptr getRenderJob (const AudioFile&) override;
+        using AudioClipBase::getRenderJob;
+
+        juce::String getRenderMessage() override;
+
+        /** The parsed "source" of every take that has one, in take order. */
+        juce::Array<ProjectItemID> listTakeItems() const override;
+
+        /** Plays the newly named source, or its rendered copy when the clip needs one. */
+        void sourceMediaChanged() override;
+
     protected:
         /** A missing time signature comes from the one at the clip's start, missing
             beats from the source's length at the tempo there. */

@@ -2,7 +2,9 @@
 #include "engine/model/edit/MarkerManager.h"
 
 #include "engine/control_surfaces/ExternalControllerManager.h"
+#include "engine/model/automation/AutomatableEditItem.h"
 #include "engine/model/automation/AutomatableParameter.h"
+#include "engine/model/automation/AutomationCurveSource.h"
 #include "engine/model/automation/MacroParameter.h"
 #include "engine/model/automation/ModifierTimer.h"
 #include "engine/model/automation/ParameterControlMappings.h"
@@ -1017,8 +1019,14 @@ namespace quellmark::engine
     void Edit::loadFinished()
     {
         isLoadInProgress = false;
-        // TODO: refresh the automation curves of every parameter and the curves of every
-        // clip effect, once both exist.
+
+        // Curve changes made while loading started no refresh, so every parameter's
+        // playback copy of its curve is built here, once.
+        for (auto* item : getAllAutomatableEditItems (*this))
+            for (auto* p : item->getAutomatableParameters())
+                p->getCurveSource().updateInterpolatedPoints();
+
+        // TODO: refresh the curves of every clip effect, once they exist.
     }
 
 

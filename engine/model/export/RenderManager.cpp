@@ -96,7 +96,7 @@ namespace quellmark::engine
 
     AudioFile RenderManager::getRenderFileForHash (Engine& e, const juce::File& folder, juce::int64 hash)
     {
-        return AudioFile (e, folder.getChildFile ("render_" + juce::String (hash) + ".wav"));
+        return AudioFile (e, folder.getChildFile ("render_" + juce::String::toHexString (hash) + ".wav"));
     }
 
     int RenderManager::getNumJobs() const

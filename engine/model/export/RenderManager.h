@@ -130,7 +130,7 @@ namespace quellmark::engine
             the same destination when there is one, otherwise a new one. */
         static Job::Ptr getOrCreateRenderJob (Engine&, const AudioFile& destination, const juce::File& source);
 
-        /** The file "render_<hash>.wav" in the folder. */
+        /** The file "render_<hash in hexadecimal>.wav" in the folder. */
         static AudioFile getRenderFileForHash (Engine&, const juce::File& folder, juce::int64 hash);
 
         /** The first running job that matches, or else the one made by create; both

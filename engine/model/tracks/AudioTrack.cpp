@@ -2,6 +2,7 @@
 
 #include "engine/audio_files/AudioFileFormatManager.h"
 #include "engine/midi/MidiProgramManager.h"
+#include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/Clip.h"
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/EditUtilities.h"
@@ -55,11 +56,16 @@ namespace quellmark::engine
             || midiVisibleProportion.get() < 0.1 || midiVisibleProportion.get() > 1.0)
             resetMidiViewRange();
 
-        // Still to come with their subsystems: the track's own wave and MIDI input
-        // devices, and the recomputing of audio clips' automatic crossfades when a
-        // clip's start or length changes.
+        // Still to come with their subsystem: the track's own wave and MIDI input devices.
 
         output = std::make_unique<TrackOutput> (*this);
+
+        asyncCaller.addFunction (1, [this]
+        {
+            for (auto* clip : getClips())
+                if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip); audioClip != nullptr && audioClip->getAutoCrossfade())
+                    audioClip->updateAutoCrossfadesAsync (false);
+        });
     }
 
     AudioTrack::~AudioTrack()
@@ -737,6 +743,10 @@ namespace quellmark::engine
         {
             trackMuter = std::make_unique<TrackMuter> (*this);
             trackMuter->triggerAsyncUpdate();
+        }
+        else if ((property == IDs::start || property == IDs::length) && v.isAChildOf (state))
+        {
+            asyncCaller.updateAsync (1);
         }
 
         ClipTrack::valueTreePropertyChanged (v, property);

@@ -2,6 +2,7 @@
 
 #include "engine/model/tracks/ClipTrack.h"
 #include "engine/model/tracks/TrackOutput.h"
+#include "utilities/AsyncFunctionCaller.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -211,6 +212,9 @@ namespace quellmark::engine
 
         class TrackMuter;
         std::unique_ptr<TrackMuter> trackMuter;     // at most one, while one is pending
+
+        // Function 1: the audio clips with automatic crossfades recompute them.
+        quellmark_utilities::AsyncFunctionCaller asyncCaller;
 
         void individualFreezeSwitchedOff();
         void performPendingPlaybackRestart();

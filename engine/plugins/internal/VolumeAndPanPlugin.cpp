@@ -62,8 +62,10 @@ namespace quellmark::engine
         auto& buffer = *rc.destBuffer;
         const auto start = rc.bufferStartSample;
         const auto num = juce::jmin (rc.bufferNumSamples, buffer.getNumSamples() - start);
-        const auto numChannels = juce::jmin (buffer.getNumChannels(),
-                                             juce::jmax (1, rc.destBufferChannels.size()));
+        // Without a channel set every channel of the buffer belongs to the block.
+        const auto setSize = rc.destBufferChannels.size();
+        const auto numChannels = setSize > 0 ? juce::jmin (buffer.getNumChannels(), setSize)
+                                             : buffer.getNumChannels();
 
         if (num <= 0 || start < 0)
             return;

@@ -1,4 +1,5 @@
 #include "engine/model/automation/AutomationCurve.h"
+#include "engine/model/automation/AutomationCurveSource.h"
 #include "engine/plugins/PluginCache.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/utilities/Identifiers.h"
@@ -44,7 +45,12 @@ TEST (ParameterAutomation, PointsOnACurveDriveTheParameterAndTheActiveFlag)
     EXPECT_EQ (curve.countPointsInRegion ({ at (0.0), at (2.0) }), 1);
     EXPECT_EQ (curve.countPointsInRegion ({ at (0.0), at (2.5) }), 2);
 
-    // Set from another thread, as a render thread would.
+    // Set from another thread, as a render thread would, once the playback copy of
+    // the points has caught up.
+    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([p]
+    {
+        return p->volParam->getCurveSource().areInterpolatedPointsUpToDate();
+    }, 5000));
     std::thread renderThread ([p] { p->updateParametersAtTime (at (1.0)); });
     renderThread.join();
     EXPECT_NEAR (p->volParam->getCurrentValue(), 0.5f, 1.0e-5f);

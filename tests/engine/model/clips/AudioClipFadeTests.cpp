@@ -82,13 +82,12 @@ namespace
         clip.state.setProperty (IDs::fadeOut, out, nullptr);
     }
 
+    // The switch asks for an update of the clip and its neighbours; a read of a fade
+    // length runs a pending update first, so no message loop is needed here.
     void switchAutoCrossfadeOn (std::initializer_list<AudioClipBase*> clips)
     {
         for (auto* c : clips)
             c->state.setProperty (IDs::autoCrossfade, true, nullptr);
-
-        for (auto* c : clips)
-            c->updateAutoCrossfades (true);
     }
 }
 
