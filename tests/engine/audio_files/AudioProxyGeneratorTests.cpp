@@ -144,7 +144,10 @@ TEST_F (AudioProxyGeneratorTests, DeletingAProxyStopsItsJobAndRemovesTheFile)
     ASSERT_TRUE (runDispatchLoopUntil ([&] { return record.rendering.load(); }));
 
     generator.deleteProxy (proxy);
-    EXPECT_TRUE (record.deleted);
     EXPECT_FALSE (generator.hasJobFor (proxy));
+
+    // The pool deletes a stopped job just after it lets the waiting caller go, so the
+    // job may still be writing to the record; it must be gone before the record is.
+    EXPECT_TRUE (runDispatchLoopUntil ([&] { return record.deleted.load(); }));
     EXPECT_FALSE (proxy.getFile().exists());
 }
