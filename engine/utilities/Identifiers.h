@@ -187,6 +187,7 @@ namespace quellmark::engine::IDs
     QUELLMARK_DECLARE_ID (grooveStrength)
     QUELLMARK_DECLARE_ID (groupID)
     QUELLMARK_DECLARE_ID (hash)
+    QUELLMARK_DECLARE_ID (height)
     QUELLMARK_DECLARE_ID (hidden)
     QUELLMARK_DECLARE_ID (hiddenClips)
     QUELLMARK_DECLARE_ID (id)

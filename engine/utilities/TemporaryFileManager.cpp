@@ -1,7 +1,9 @@
 #include "engine/utilities/TemporaryFileManager.h"
+
 #include "engine/model/clips/Clip.h"
 #include "engine/model/edit/Edit.h"
 #include "engine/model/tracks/Track.h"
+#include "engine/playback/devices/OutputDevice.h"
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/PropertyStorage.h"
 
@@ -204,6 +206,11 @@ namespace quellmark::engine
         const auto prefix = getFreezeFilePrefix (edit);
         const auto rest = name.startsWith (prefix) ? name.substring (prefix.length()) : name;
         return rest.upToFirstOccurrenceOf (".", false, false);
+    }
+
+    juce::File TemporaryFileManager::getFreezeFileForDevice (const Edit& edit, const OutputDevice& device)
+    {
+        return edit.getTempDirectory (true).getChildFile (getFreezeFilePrefix (edit) + device.getDeviceID() + ".freeze");
     }
 
     juce::Array<juce::File> TemporaryFileManager::getFreezeFilesForEdit (const Edit& edit)

@@ -9,6 +9,7 @@ namespace quellmark::engine
     class Engine;
     class Edit;
     class Clip;
+    class OutputDevice;
     class Track;
 
     /** Owns the engine's temporary folder: chooses it (a default below the settings
@@ -47,6 +48,10 @@ namespace quellmark::engine
         /** The output device id in a freeze file's name: what follows the edit's prefix
             (the whole name when it is missing) up to the first ".". */
         static juce::String getDeviceIDFromFreezeFile (const Edit&, const juce::File&);
+
+        /** The edit's freeze file for an output device: the prefix + the device's id +
+            ".freeze", in the edit's folder, which is created when missing. */
+        static juce::File getFreezeFileForDevice (const Edit&, const OutputDevice&);
 
         /** The edit's freeze files for output devices (not searched below its folder). */
         static juce::Array<juce::File> getFreezeFilesForEdit (const Edit&);

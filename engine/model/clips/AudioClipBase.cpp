@@ -437,40 +437,26 @@ namespace quellmark::engine
     }
 
     //==============================================================================
-    void AudioClipBase::setFadeIn (TimeDuration in)
+    void AudioClipBase::setFadeIn (TimeDuration in)     { writeFade (fadeIn, fadeOut, in); }
+    void AudioClipBase::setFadeOut (TimeDuration out)   { writeFade (fadeOut, fadeIn, out); }
+
+    void AudioClipBase::writeFade (juce::CachedValue<TimeDuration>& fade, juce::CachedValue<TimeDuration>& otherFade,
+                                   TimeDuration requested)
     {
         const auto length = getPosition().getLength();
-        const auto d = in < TimeDuration() ? TimeDuration() : juce::jmin (in, length);
-        const auto out = fadeOut.get();
+        const auto d = requested < TimeDuration() ? TimeDuration() : juce::jmin (requested, length);
+        const auto other = otherFade.get();
 
-        if (out + d > length)
+        if (other + d > length)
         {
             // Both are scaled, so the fades meet exactly instead of one swallowing the other.
-            const auto k = length / (out + d);
-            fadeIn = d * k;
-            fadeOut = out * k;
+            const auto k = length / (other + d);
+            fade = d * k;
+            otherFade = other * k;
         }
-        else if (d != fadeIn.get())
+        else if (d != fade.get())
         {
-            fadeIn = d;
-        }
-    }
-
-    void AudioClipBase::setFadeOut (TimeDuration out)
-    {
-        const auto length = getPosition().getLength();
-        const auto d = out < TimeDuration() ? TimeDuration() : juce::jmin (out, length);
-        const auto in = fadeIn.get();
-
-        if (in + d > length)
-        {
-            const auto k = length / (in + d);
-            fadeOut = d * k;
-            fadeIn = in * k;
-        }
-        else if (d != fadeOut.get())
-        {
-            fadeOut = d;
+            fade = d;
         }
     }
 

@@ -432,6 +432,10 @@ namespace quellmark::engine
         mutable quellmark_utilities::AsyncFunctionCaller asyncFunctionCaller;
         void runPendingCrossfadeUpdates() const;
 
+        /** Writes one fade, scaling both when together they would pass the clip's end. */
+        void writeFade (juce::CachedValue<TimeDuration>& fade, juce::CachedValue<TimeDuration>& otherFade,
+                        TimeDuration requested);
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioClipBase)
     };
 }

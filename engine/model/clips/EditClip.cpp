@@ -47,7 +47,7 @@ namespace quellmark::engine
         renderOptions->setRenderType (0);
         renderOptions->updateHash();
 
-        updater.setFunction ([this] { sourceMediaChanged(); });
+        updater.addFunction (0, [this] { sourceMediaChanged(); });
 
         if (sourceID.toString() != state[IDs::source].toString())
             state.setProperty (IDs::source, sourceID.toString(), nullptr);
@@ -85,7 +85,7 @@ namespace quellmark::engine
             stopTimer();
         }
 
-        updater.triggerAsyncUpdate();
+        updater.updateAsync (0);
     }
 
     ProjectItemID EditClip::getSourceID() const

@@ -4,7 +4,7 @@
 #include "engine/model/edit/EditSnapshot.h"
 #include "engine/model/export/RenderOptions.h"
 #include "engine/project/ProjectItemID.h"
-#include "engine/utilities/AsyncCaller.h"
+#include "utilities/AsyncFunctionCaller.h"
 
 #include <memory>
 
@@ -85,7 +85,7 @@ namespace quellmark::engine
 
     private:
         juce::CachedValue<bool> copyColour, trimToMarker, renderEnabled;
-        AsyncCaller updater;
+        quellmark_utilities::AsyncFunctionCaller updater;
         ProjectItemID lastSourceID;
         EditSnapshot::Ptr sourceSnapshot;
         juce::ReferenceCountedArray<EditSnapshot> referencedEdits;

@@ -1,6 +1,8 @@
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/MarkerManager.h"
 
+#include "engine/audio_files/AudioFileFormatManager.h"
+#include "engine/audio_files/AudioFileManager.h"
 #include "engine/control_surfaces/ExternalControllerManager.h"
 #include "engine/model/automation/AutomatableEditItem.h"
 #include "engine/model/automation/AutomatableParameter.h"
@@ -11,9 +13,11 @@
 #include "engine/model/edit/ActiveEditList.h"
 #include "engine/model/edit/EditUtilities.h"
 #include "engine/model/edit/PitchSequence.h"
+#include "engine/model/edit/RenderStatusScope.h"
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/model/edit/TimecodeDisplayFormat.h"
 #include "engine/model/clips/Clip.h"
+#include "engine/model/export/Renderer.h"
 #include "engine/model/clips/ClipOwner.h"
 #include "engine/model/clips/ContainerClip.h"
 #include "engine/model/tracks/ClipTrack.h"
@@ -31,6 +35,7 @@
 #include "engine/model/tracks/TrackList.h"
 #include "engine/model/tracks/TrackOutput.h"
 #include "engine/playback/AbletonLink.h"
+#include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/devices/DeviceManager.h"
 #include "engine/playback/devices/MidiOutputDevice.h"
 #include "engine/playback/devices/PhysicalMidiInputDevice.h"
@@ -128,6 +133,11 @@ namespace quellmark::engine
                 if (isOneOf (p, { IDs::frozenIndividually, IDs::compGroup, IDs::process }))
                 {
                     restart();
+                }
+                else if (p == IDs::frozen)
+                {
+                    if (! edit.isLoading())
+                        edit.frozenTrackCallback.updateAsync (0);
                 }
                 else if (isOneOf (p, { IDs::mute, IDs::solo, IDs::soloIsolate }))
                 {
@@ -438,9 +448,8 @@ namespace quellmark::engine
         if (! runOnMessageThreadAndWait (createAbletonLink))
             createAbletonLink();    // no message thread left to race with
 
-        // TODO: the mirrored-plugin timer, automation record manager, plugin change
-        // timer, frozen-track callback, parameter change handler and rack types join
-        // here once they exist.
+        // TODO: the automation record manager, parameter change handler and rack types
+        // join here once they exist.
         parameterControlMappings = std::make_unique<ParameterControlMappings> (*this);
         parameterControlMappings->loadFrom (juce::ValueTree (IDs::CONTROLLERMAPPINGS));
         markerManager = std::make_unique<MarkerManager> (*this);
@@ -456,6 +465,7 @@ namespace quellmark::engine
             undoTransactionTimer = std::make_unique<UndoTransactionTimer> (*this);
             mirroredPluginUpdateTimer = std::make_unique<MirroredPluginUpdateTimer> (*this);
             pluginChangeTimer = std::make_unique<PluginChangeTimer> (*this);
+            frozenTrackCallback.addFunction (0, [this] { updateFrozenTracks(); });
         });
 
         if (loadProgress != nullptr && ! loadProgress->cancelRequested.load())
@@ -481,6 +491,7 @@ namespace quellmark::engine
         undoTransactionTimer.reset();
         mirroredPluginUpdateTimer.reset();
         pluginChangeTimer.reset();
+        frozenTrackCallback.cancelPendingUpdate();
         treeWatcher.reset();
 
         // TODO: close the windows of the cached plugins and of Melodyne readers, once
@@ -1865,6 +1876,93 @@ namespace quellmark::engine
             if (! isTimerRunning())
                 startTimer (1);
         }
+    }
+
+    void Edit::updateFrozenTracks()
+    {
+        CRASH_TRACER
+
+        if (isRendering())
+            return;
+
+        TransportControl::stopAllTransports (engine, false, true);
+
+        const RenderStatusScope renderStatus (*this, true);
+        transportControl->releasePlaybackContext();
+
+        AudioFile::deleteFiles (engine, TemporaryFileManager::getFreezeFilesForEdit (*this));
+
+        auto& dm = engine.getDeviceManager();
+
+        // Wave outputs come first in the device numbering, so walking down from the last
+        // device skips the MIDI outputs before reaching them.
+        for (int i = dm.getNumWaveOutDevices() + dm.getNumMidiOutDevices(); --i >= 0;)
+        {
+            if (i >= dm.getNumWaveOutDevices())
+                continue;
+
+            auto* device = dm.getWaveOutDevice (i);
+
+            if (device == nullptr)
+                continue;
+
+            const auto tracks = getAllTracks (*this);
+            juce::BigInteger tracksToDo;
+            TimePosition end;
+
+            for (int trackIndex = 0; trackIndex < tracks.size(); ++trackIndex)
+            {
+                if (auto* at = dynamic_cast<AudioTrack*> (tracks.getUnchecked (trackIndex)))
+                {
+                    if (at->isFrozen (Track::FreezeType::groupFreeze)
+                         && at->getOutput().goesToDevice (device->getName(), true)
+                         && ! at->isMuted (true))
+                    {
+                        tracksToDo.setBit (trackIndex);
+                        end = std::max (end, at->getLengthIncludingInputTracks());
+                    }
+                }
+            }
+
+            if (tracksToDo.isZero() || end <= TimePosition())
+                continue;
+
+            for (auto* sm : getSelectionManagers())
+                sm->deselectAll();
+
+            Renderer::ParameterSet params (*this);
+            params.tracksToDo = tracksToDo;
+            params.destFile = TemporaryFileManager::getFreezeFileForDevice (*this, *device);
+            params.audioFormat = engine.getAudioFileFormatManager().getFloatFormat();
+            params.blockSizeForAudio = dm.getBlockSize();
+            params.sampleRateForAudio = dm.getSampleRate();
+            params.time = { TimePosition(), end + TimeDuration::fromUnits (5.0) };
+            params.category = 7;
+            params.addAntiDenormalisationNoise = EditPlaybackContext::shouldAddAntiDenormalNoise (engine);
+
+            const auto title = TRANS ("Updating frozen tracks for output device \"XDVX\"").replace ("XDVX", device->getName()) + "...";
+
+            if (! Renderer::renderForEdit (title, params))
+                readFrozenTracksFiles();
+
+            engine.getAudioFileManager().checkAllFilesForChanges();
+
+            const auto tracksNow = getAllTracks (*this);
+
+            for (int trackIndex = 0; trackIndex < tracksNow.size(); ++trackIndex)
+            {
+                if (tracksToDo[trackIndex])
+                {
+                    if (auto* at = dynamic_cast<AudioTrack*> (tracksNow.getUnchecked (trackIndex)))
+                    {
+                        at->setSolo (false);
+                        at->state.sendPropertyChangeMessage (IDs::height);
+                    }
+                }
+            }
+        }
+
+        SelectionManager::refreshAllPropertyPanels();
     }
 
     void Edit::setTempDirectory (const juce::File& folder)

@@ -9,6 +9,7 @@
 #include "engine/project/ProjectItemID.h"
 #include "engine/selection/Selectable.h"
 #include "engine/utilities/Time.h"
+#include "utilities/AsyncFunctionCaller.h"
 
 #include <atomic>
 #include <functional>
@@ -217,6 +218,11 @@ namespace quellmark::engine
             one was rendered for an output device that no longer exists, or when no track
             is frozen, all of them are deleted and every track is unfrozen. */
         void readFrozenTracksFiles();
+
+        /** Renders the group-frozen tracks again, one freeze file per wave output device
+            they play through, from the edit's start to 5 s past their end. Does nothing
+            while the edit is rendering. Runs after a track's "frozen" changes. */
+        void updateFrozenTracks();
         const std::function<juce::File (const juce::String&)>& getSourcePathResolver() const noexcept  { return sourcePathResolver; }
 
         //==============================================================================
@@ -695,6 +701,9 @@ namespace quellmark::engine
 
         struct MirroredPluginUpdateTimer;
         std::unique_ptr<MirroredPluginUpdateTimer> mirroredPluginUpdateTimer;
+
+        // Function 0 runs updateFrozenTracks after a track's "frozen" changed.
+        quellmark_utilities::AsyncFunctionCaller frozenTrackCallback;
 
         struct PluginChangeTimer;
         std::unique_ptr<PluginChangeTimer> pluginChangeTimer;

@@ -211,6 +211,21 @@ namespace quellmark::engine
                                        TRANS ("Rendered from edit"), params.category, true);
     }
 
+    bool Renderer::renderForEdit (const juce::String& taskDescription, const ParameterSet& params)
+    {
+        if (params.edit == nullptr)
+            return false;
+
+        const auto projectID = params.edit->getProjectItemID().getProjectID();
+
+        if (projectID != 0 && params.engine.getProjectManager().findProjectWithId (projectID) != nullptr)
+            renderToProjectItem (taskDescription, params);
+        else
+            renderToFileFromParameters (taskDescription, params);
+
+        return params.destFile != juce::File() && params.destFile.existsAsFile();
+    }
+
     //==============================================================================
     Plugin::Array collectPluginsForRender (Edit& edit, const juce::Array<EditItemID>& trackIDs, const juce::Array<Clip*>& clips)
     {

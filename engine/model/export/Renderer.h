@@ -127,6 +127,11 @@ namespace quellmark::engine
             when the edit belongs to no project or its project is read-only. */
         static ProjectItem::Ptr renderToProjectItem (const juce::String& taskDescription, const ParameterSet&);
 
+        /** Renders into the edit's project as renderToProjectItem does when the edit
+            belongs to an open project, else just to the destination file. Returns whether
+            the destination file exists afterwards. */
+        static bool renderForEdit (const juce::String& taskDescription, const ParameterSet&);
+
     private:
         Renderer() = delete;
     };

@@ -1030,13 +1030,7 @@ namespace quellmark::engine
         {
             const Edit::RenderStatusScope renderStatus (edit, true);
 
-            const auto title = TRANS ("Creating track freeze for \"XDVX\"").replace ("XDVX", getName()) + "...";
-            const auto projectID = edit.getProjectItemID().getProjectID();
-
-            if (projectID != 0 && edit.engine.getProjectManager().findProjectWithId (projectID) != nullptr)
-                Renderer::renderToProjectItem (title, params);
-            else
-                Renderer::renderToFileFromParameters (title, params);
+            Renderer::renderForEdit (TRANS ("Creating track freeze for \"XDVX\"").replace ("XDVX", getName()) + "...", params);
 
             setPluginsFrozen ({ 0, std::max (getIndexOfFreezePoint(), 0) });
             setMute (wasMuted);

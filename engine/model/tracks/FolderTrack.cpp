@@ -69,7 +69,7 @@ namespace quellmark::engine
         solo.referTo (state, IDs::solo, nullptr, false);
         soloIsolate.referTo (state, IDs::soloIsolate, nullptr, false);
 
-        pluginPointerUpdater.setFunction ([this] { updatePluginPointers(); });
+        pluginPointerUpdater.addFunction (0, [this] { updatePluginPointers(); });
     }
 
     FolderTrack::~FolderTrack()
@@ -454,7 +454,7 @@ namespace quellmark::engine
         Track::valueTreeChildAdded (parent, child);
 
         if (isPluginState (child))
-            pluginPointerUpdater.triggerAsyncUpdate();
+            pluginPointerUpdater.updateAsync (0);
     }
 
     void FolderTrack::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index)
@@ -462,7 +462,7 @@ namespace quellmark::engine
         Track::valueTreeChildRemoved (parent, child, index);
 
         if (isPluginState (child))
-            pluginPointerUpdater.triggerAsyncUpdate();
+            pluginPointerUpdater.updateAsync (0);
     }
 
     void FolderTrack::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex)
@@ -470,6 +470,6 @@ namespace quellmark::engine
         Track::valueTreeChildOrderChanged (parent, oldIndex, newIndex);
 
         if (isPluginState (parent.getChild (oldIndex)) || isPluginState (parent.getChild (newIndex)))
-            pluginPointerUpdater.triggerAsyncUpdate();
+            pluginPointerUpdater.updateAsync (0);
     }
 }

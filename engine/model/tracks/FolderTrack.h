@@ -2,7 +2,7 @@
 
 #include "engine/model/clips/CollectionClip.h"
 #include "engine/model/tracks/Track.h"
-#include "engine/utilities/AsyncCaller.h"
+#include "utilities/AsyncFunctionCaller.h"
 
 #include <atomic>
 
@@ -127,7 +127,7 @@ namespace quellmark::engine
         juce::ReferenceCountedObjectPtr<VolumeAndPanPlugin> volumePlugin;
         std::atomic<float> lastVcaDb { 0.0f };
 
-        AsyncCaller pluginPointerUpdater;
+        quellmark_utilities::AsyncFunctionCaller pluginPointerUpdater;
 
         juce::String getKindWord() const;
         bool isSetIndirectly (bool (Track::*question) (bool) const) const;

@@ -1,7 +1,10 @@
+#include "engine/audio_files/AudioFileInfo.h"
 #include "engine/model/edit/EditUtilities.h"
+#include "engine/model/edit/RenderStatusScope.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/playback/devices/DeviceManager.h"
 #include "engine/playback/devices/MidiOutputDevice.h"
+#include "engine/playback/devices/WaveOutputDevice.h"
 #include "engine/utilities/TemporaryFileManager.h"
 #include "tests/engine/model/edit/EditTestEngine.h"
 
@@ -91,4 +94,75 @@ TEST_F (EditFrozenTracksTests, OneFileForAMissingDeviceThrowsAllFilesAway)
     EXPECT_FALSE (good.existsAsFile());
     EXPECT_FALSE (gone.existsAsFile());
     EXPECT_FALSE (anyTrackFrozen (*edit));
+}
+
+namespace
+{
+    // An edit whose engine has opened its devices, so there is a wave output to freeze
+    // into, with one audio track playing a two-second clip.
+    struct GroupFreezeTest
+    {
+        GroupFreezeTest()
+        {
+            testEngine.engine.getDeviceManager().openDevices();
+            edit = testEngine.createEdit();
+            quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isLoading(); });
+            track = edit->insertNewAudioTrack ({}, nullptr);
+            track->insertNewClip (TrackItem::Type::wave, "Clip",
+                                  { { TimePosition(), TimePosition::fromUnits (2.0) }, {} }, nullptr);
+
+            // A new clip unfreezes its track once the track hears of it; let that pass.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        }
+
+        juce::File freezeFile() const
+        {
+            auto* device = testEngine.engine.getDeviceManager().getWaveOutDevice (0);
+            return TemporaryFileManager::getFreezeFileForDevice (*edit, *device);
+        }
+
+        quellmark::testing::EditTestEngine testEngine;
+        std::unique_ptr<Edit> edit;
+        juce::ReferenceCountedObjectPtr<AudioTrack> track;
+    };
+}
+
+TEST (EditGroupFreeze, FreezingATrackRendersItsOutputDeviceFileFiveSecondsPastItsEnd)
+{
+    GroupFreezeTest test;
+    ASSERT_GT (test.testEngine.engine.getDeviceManager().getNumWaveOutDevices(), 0);
+
+    // The change of "frozen" asks for the render on the message thread.
+    test.track->state.setProperty (IDs::frozen, true, nullptr);
+    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return test.freezeFile().existsAsFile(); }));
+
+    const auto info = AudioFile (test.testEngine.engine, test.freezeFile()).getInfo();
+    ASSERT_GT (info.sampleRate, 0.0);
+    EXPECT_EQ (info.lengthInSamples, juce::roundToInt (7.0 * info.sampleRate));
+    EXPECT_TRUE (test.track->isFrozen (Track::FreezeType::groupFreeze));
+}
+
+TEST (EditGroupFreeze, AMutedFrozenTrackRendersNothingAndOldFilesGo)
+{
+    GroupFreezeTest test;
+    const auto stale = test.freezeFile();
+    stale.replaceWithText ("old render");
+
+    test.track->setMute (true);
+    test.track->state.setProperty (IDs::frozen, true, nullptr);
+    test.edit->updateFrozenTracks();
+
+    EXPECT_FALSE (stale.existsAsFile());
+}
+
+TEST (EditGroupFreeze, NothingHappensWhileTheEditRenders)
+{
+    GroupFreezeTest test;
+    test.track->state.setProperty (IDs::frozen, true, nullptr);
+
+    {
+        const Edit::RenderStatusScope rendering (*test.edit, false);
+        test.edit->updateFrozenTracks();
+        EXPECT_FALSE (test.freezeFile().existsAsFile());
+    }
 }
