@@ -249,12 +249,12 @@ namespace quellmark::engine
 
     bool AudioClipBase::hasRecordedTimeReference() const
     {
-        return getAudioFile().getMetadata()["bwav time reference"].isNotEmpty();
+        return getPlayedAudioFile().getMetadata()["bwav time reference"].isNotEmpty();
     }
 
     void AudioClipBase::moveToRecordedTime()
     {
-        const auto file = getAudioFile();
+        const auto file = getPlayedAudioFile();
         const auto reference = file.getMetadata()["bwav time reference"];
         const auto sampleRate = file.getSampleRate();
 
@@ -732,17 +732,17 @@ namespace quellmark::engine
 
     TimeDuration AudioClipBase::getSourceLength() const
     {
-        return TimeDuration::fromUnits (getAudioFile().getLength());
+        return TimeDuration::fromUnits (getPlayedAudioFile().getLength());
     }
 
-    AudioFile AudioClipBase::getAudioFile() const
+    AudioFile AudioClipBase::getPlayedAudioFile() const
     {
         return AudioFile (edit.engine, getCurrentSourceFile());
     }
 
-    bool AudioClipBase::isUsingFile (const AudioFile& af)
+    bool AudioClipBase::playsFile (const AudioFile& af)
     {
-        return ! af.isNull() && getAudioFile() == af;
+        return ! af.isNull() && getPlayedAudioFile() == af;
     }
 
     void AudioClipBase::updateSourceFile()
@@ -752,7 +752,7 @@ namespace quellmark::engine
         if (! isInitialised)
             return;
 
-        const auto file = RenderManager::getRenderFileForHash (edit.engine, edit.getTempDirectory (true), getHash());
+        const auto file = RenderManager::getRenderFileForHash (edit.engine, edit.getTempDirectory (true), getContentHash());
         setCurrentSourceFile (file.getFile());
 
         if (renderJob != nullptr && (renderJob->destination != file || renderJob->hasFinished()))
@@ -768,9 +768,9 @@ namespace quellmark::engine
 
         if (renderJob == nullptr && ! file.getFile().existsAsFile())
         {
-            if (auto job = getRenderJob (file))
+            if (auto job = createSourceRenderJob (file))
             {
-                // getRenderJob gave us one user of the job; the pointer keeps it.
+                // createSourceRenderJob gave us one user of the job; the pointer keeps it.
                 renderJob = job.get();
                 renderJob->addListener (this);
             }
@@ -803,7 +803,7 @@ namespace quellmark::engine
 
         lastRenderJobFailed = ! completedOk;
         releaseRenderJob();
-        renderComplete();
+        onSourceRenderDone();
     }
 
     void AudioClipBase::timerCallback()
@@ -811,7 +811,7 @@ namespace quellmark::engine
         if (edit.isLoading())
             return;
 
-        if (! lastRenderJobFailed && needsRender())
+        if (! lastRenderJobFailed && wantsRenderedSource())
         {
             // Drops a job for an outdated file and starts the one for the current hash.
             updateSourceFile();
@@ -824,7 +824,7 @@ namespace quellmark::engine
         stopTimer();
     }
 
-    void AudioClipBase::setUsesProxy (bool shouldUse)
+    void AudioClipBase::setProxyAllowed (bool shouldUse)
     {
         proxyAllowed = shouldUse;
         stopTimer();
@@ -1500,7 +1500,7 @@ namespace quellmark::engine
 
                 // A reversed clip plays a reversed copy; clips that always render pick
                 // their render file again.
-                if (isReversed.get() || needsRender())
+                if (isReversed.get() || wantsRenderedSource())
                     updateSourceFile();
 
                 // An undo brings the mirrored values back itself.
@@ -1516,7 +1516,7 @@ namespace quellmark::engine
 
                 if (! warpTime.get())
                 {
-                    if (! lastRenderJobFailed && needsRender())
+                    if (! lastRenderJobFailed && wantsRenderedSource())
                         updateSourceFile();
                     else
                         setCurrentSourceFile (getOriginalSourceFile());

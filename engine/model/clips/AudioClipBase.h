@@ -126,40 +126,40 @@ namespace quellmark::engine
         virtual TimeDuration getSourceLength() const;
 
         /** The file the clip plays; by default its current source file. */
-        virtual AudioFile getAudioFile() const;
+        virtual AudioFile getPlayedAudioFile() const;
 
         /** The file the clip's audio originally comes from. */
         virtual juce::File getOriginalFile() const              { return getCurrentSourceFile(); }
 
         /** Names what the clip renders (clips that render their source); by default
             the hash of the played file. */
-        virtual juce::int64 getHash() const                     { return getAudioFile().getHash(); }
+        virtual juce::int64 getContentHash() const              { return getPlayedAudioFile().getHash(); }
 
-        virtual AudioFileInfo getWaveInfo() const               { return getAudioFile().getInfo(); }
+        virtual AudioFileInfo getWaveInfo() const               { return getPlayedAudioFile().getInfo(); }
 
         /** Whether the clip's audio has to be rendered before it can play. */
-        virtual bool needsRender() const                        { return false; }
+        virtual bool wantsRenderedSource() const                { return false; }
 
         /** A job that renders the clip's audio into the file, holding one user for the
             caller; null for clips that render nothing. */
-        virtual RenderManager::Job::Ptr getRenderJob (const AudioFile&)     { return {}; }
+        virtual RenderManager::Job::Ptr createSourceRenderJob (const AudioFile&)    { return {}; }
 
         /** Called once the clip's render job has ended. */
-        virtual void renderComplete()                           { changed(); }
+        virtual void onSourceRenderDone()                       { changed(); }
 
         /** Progress text while the clip's audio renders; empty when nothing renders. */
-        virtual juce::String getRenderMessage()                 { return {}; }
+        virtual juce::String getRenderStatusText()              { return {}; }
 
         /** Why the clip plays nothing; empty when nothing stands in its way. */
-        virtual juce::String getClipMessage()                   { return {}; }
+        virtual juce::String getClipStatusText()                { return {}; }
 
         /** Clip effects are refused for warped or reversed clips. */
-        virtual bool canHaveEffects() const                     { return ! (warpTime.get() || isReversed.get()); }
+        virtual bool allowsClipEffects() const                  { return ! (warpTime.get() || isReversed.get()); }
 
-        virtual bool isUsingFile (const AudioFile&);
+        virtual bool playsFile (const AudioFile&);
 
-        /** Points the current source file at the render file for getHash() in the edit's
-            temporary folder and starts a render when that file isn't there yet. */
+        /** Points the current source file at the render file for getContentHash() in the
+            edit's temporary folder and starts a render when that file isn't there yet. */
         void updateSourceFile();
 
         /** The loop range in seconds; a loop in beats is converted at the tempo in force
@@ -234,7 +234,7 @@ namespace quellmark::engine
             whole marked region on the calling thread. */
         LoopInfo findBeatPoints (const LoopInfo&, bool detect, float sensitivity) const;
 
-        void setUsesProxy (bool);
+        void setProxyAllowed (bool);
         bool usesProxy() const                                  { return proxyAllowed.get(); }
         bool getIsReversed() const                              { return isReversed.get(); }
 

@@ -99,7 +99,7 @@ namespace quellmark::engine
         return length;
     }
 
-    juce::int64 ContainerClip::getHash() const
+    juce::int64 ContainerClip::getContentHash() const
     {
         juce::uint64 h = 0;
 
@@ -107,7 +107,7 @@ namespace quellmark::engine
         {
             if (auto* audioClip = dynamic_cast<AudioClipBase*> (c))
             {
-                const auto v = (juce::uint64) audioClip->getHash();
+                const auto v = (juce::uint64) audioClip->getContentHash();
                 juce::uint64 k = 14695981039346656037ull;
 
                 for (int i = 0; i < 8; ++i)
@@ -123,14 +123,14 @@ namespace quellmark::engine
         return (juce::int64) h;
     }
 
-    bool ContainerClip::isUsingFile (const AudioFile& af)
+    bool ContainerClip::playsFile (const AudioFile& af)
     {
-        if (AudioClipBase::isUsingFile (af))
+        if (AudioClipBase::playsFile (af))
             return true;
 
         for (auto* c : getClips())
             if (auto* audioClip = dynamic_cast<AudioClipBase*> (c))
-                if (audioClip->isUsingFile (af))
+                if (audioClip->playsFile (af))
                     return true;
 
         return false;

@@ -39,9 +39,9 @@ namespace quellmark::engine
         juce::File getOriginalFile() const override             { return {}; }
 
         /** Combines the children's hashes in clip-list order; 0 without audio children. */
-        juce::int64 getHash() const override;
+        juce::int64 getContentHash() const override;
 
-        bool isUsingFile (const AudioFile&) override;
+        bool playsFile (const AudioFile&) override;
 
         juce::String getSelectableDescription() override;
 

@@ -81,7 +81,7 @@ namespace quellmark::engine
 
         if (! renderEnabled.get())
         {
-            setUsesProxy (false);
+            setProxyAllowed (false);
             stopTimer();
         }
 
@@ -325,7 +325,7 @@ namespace quellmark::engine
         return sourceSnapshot != nullptr ? sourceSnapshot->getLength() : TimeDuration();
     }
 
-    AudioFile EditClip::getAudioFile() const
+    AudioFile EditClip::getPlayedAudioFile() const
     {
         const auto f = getCurrentSourceFile();
 
@@ -340,12 +340,12 @@ namespace quellmark::engine
         return sourceSnapshot != nullptr ? sourceSnapshot->getSourceFile() : juce::File();
     }
 
-    bool EditClip::needsRender() const
+    bool EditClip::wantsRenderedSource() const
     {
         return renderEnabled.get() && sourceSnapshot != nullptr && sourceSnapshot->getLength() > TimeDuration();
     }
 
-    RenderManager::Job::Ptr EditClip::getRenderJob (const AudioFile& target)
+    RenderManager::Job::Ptr EditClip::createSourceRenderJob (const AudioFile& target)
     {
         // Clips with equal hashes share one running job.
         if (auto existing = edit.engine.getRenderManager().findRunningJob (target))
@@ -361,13 +361,13 @@ namespace quellmark::engine
         return job;
     }
 
-    void EditClip::renderComplete()
+    void EditClip::onSourceRenderDone()
     {
         updateWaveInfo();
-        AudioClipBase::renderComplete();
+        AudioClipBase::onSourceRenderDone();
     }
 
-    juce::String EditClip::getRenderMessage()
+    juce::String EditClip::getRenderStatusText()
     {
         auto* job = getRenderJob();
 
@@ -390,7 +390,7 @@ namespace quellmark::engine
         return TRANS ("Rendering Edit: ") + juce::String (juce::roundToInt (progress * 100.0f)) + "%";
     }
 
-    juce::String EditClip::getClipMessage()
+    juce::String EditClip::getClipStatusText()
     {
         if (! getSourceID().isValid())
             return TRANS ("No source set");
@@ -404,9 +404,9 @@ namespace quellmark::engine
         return {};
     }
 
-    bool EditClip::isUsingFile (const AudioFile& af)
+    bool EditClip::playsFile (const AudioFile& af)
     {
-        if (AudioClipBase::isUsingFile (af))
+        if (AudioClipBase::playsFile (af))
             return true;
 
         return af.getHash() == RenderManager::getRenderFileForHash (edit.engine, edit.getTempDirectory (false),

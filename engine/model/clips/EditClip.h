@@ -34,18 +34,17 @@ namespace quellmark::engine
         void copyPropertiesFrom (Clip&) override;
 
         TimeDuration getSourceLength() const override;
-        AudioFile getAudioFile() const override;
+        AudioFile getPlayedAudioFile() const override;
         juce::File getOriginalFile() const override;
-        juce::int64 getHash() const override                    { return (juce::int64) lastHash; }
+        juce::int64 getContentHash() const override                    { return (juce::int64) lastHash; }
         AudioFileInfo getWaveInfo() const override              { return waveInfo; }
-        bool needsRender() const override;
-        RenderManager::Job::Ptr getRenderJob (const AudioFile&) override;
-        using AudioClipBase::getRenderJob;
-        void renderComplete() override;
-        juce::String getRenderMessage() override;
-        juce::String getClipMessage() override;
-        bool canHaveEffects() const override                    { return false; }
-        bool isUsingFile (const AudioFile&) override;
+        bool wantsRenderedSource() const override;
+        RenderManager::Job::Ptr createSourceRenderJob (const AudioFile&) override;
+        void onSourceRenderDone() override;
+        juce::String getRenderStatusText() override;
+        juce::String getClipStatusText() override;
+        bool allowsClipEffects() const override                    { return false; }
+        bool playsFile (const AudioFile&) override;
 
         juce::String getSelectableDescription() override;
         void changed() override;

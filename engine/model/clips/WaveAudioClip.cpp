@@ -29,7 +29,7 @@ namespace quellmark::engine
         return TRANS ("Audio Clip") + " - \"" + getName() + "\"";
     }
 
-    juce::int64 WaveAudioClip::getHash() const
+    juce::int64 WaveAudioClip::getContentHash() const
     {
         auto hash = AudioFile (edit.engine, getOriginalSourceFile()).getHash()
                       ^ (isReversed.get() ? (juce::int64) 768 : 0);
@@ -41,7 +41,7 @@ namespace quellmark::engine
         return hash;
     }
 
-    bool WaveAudioClip::needsRender() const
+    bool WaveAudioClip::wantsRenderedSource() const
     {
         if (getStretchMode() == TimeStretcher::melodyne)
             return false;
@@ -54,7 +54,7 @@ namespace quellmark::engine
         return AudioFile (edit.engine, getOriginalSourceFile()).getInfo().sampleRate > 0.0;
     }
 
-    RenderManager::Job::Ptr WaveAudioClip::getRenderJob (const AudioFile& target)
+    RenderManager::Job::Ptr WaveAudioClip::createSourceRenderJob (const AudioFile& target)
     {
         auto& rm = edit.engine.getRenderManager();
         RenderManager::Job::Ptr job;
@@ -78,11 +78,11 @@ namespace quellmark::engine
         return job;
     }
 
-    juce::String WaveAudioClip::getRenderMessage()
+    juce::String WaveAudioClip::getRenderStatusText()
     {
         auto* job = getRenderJob();
 
-        if (job == nullptr || getAudioFile().getInfo().sampleRate > 0.0)
+        if (job == nullptr || getPlayedAudioFile().getInfo().sampleRate > 0.0)
             return {};
 
         const auto label = warpTime.get() ? TRANS ("Warping") : TRANS ("Reversing");
@@ -112,7 +112,7 @@ namespace quellmark::engine
         // A new source is worth a new render even if the last one failed.
         lastRenderJobFailed = false;
 
-        if (isInitialised && needsRender())
+        if (isInitialised && wantsRenderedSource())
             updateSourceFile();
     }
 

@@ -21,17 +21,16 @@ namespace quellmark::engine
 
         /** The source's hash combined with what the clip changes of it (reversing,
             warping), so that each version gets its own render file. */
-        juce::int64 getHash() const override;
+        juce::int64 getContentHash() const override;
 
         /** A reversed or warped clip plays a rendered copy of its source (not while
             Melodyne stretches it, and only when the source can be read). */
-        bool needsRender() const override;
+        bool wantsRenderedSource() const override;
 
         /** The shared job that reverses or warps the source into the file. */
-        RenderManager::Job::Ptr getRenderJob (const AudioFile&) override;
-        using AudioClipBase::getRenderJob;
+        RenderManager::Job::Ptr createSourceRenderJob (const AudioFile&) override;
 
-        juce::String getRenderMessage() override;
+        juce::String getRenderStatusText() override;
 
         /** The parsed "source" of every take that has one, in take order. */
         juce::Array<ProjectItemID> listTakeItems() const override;

@@ -232,7 +232,7 @@ TEST (AudioClipBase, ChangesOfTheClipRestartTheProxyCheckButViewSettingsDoNot)
         { "mute",                [] (AudioClipBase& c) { c.setMuted (true); },                                           true },
         { "root note",           [] (AudioClipBase& c) { c.loopInfo.setIntProperty (IDs::rootNote, 62); },                true },
         { "speed",               [] (AudioClipBase& c) { c.setSpeedRatio (2.0); },                                       true },
-        { "proxies not allowed", [] (AudioClipBase& c) { c.setUsesProxy (false); c.setGainDecibels (-3.0f); },           false },
+        { "proxies not allowed", [] (AudioClipBase& c) { c.setProxyAllowed (false); c.setGainDecibels (-3.0f); },           false },
     };
 
     for (auto& c : cases)
@@ -328,7 +328,7 @@ TEST (AudioClipBase, PropertiesPluginsAndGeneratorSurviveASaveAndLoad)
         clip->setResampling (ResamplingQuality::sincMedium);
         clip->setStretchMode (7);
         clip->setEffectsVisible (true);
-        clip->setUsesProxy (false);
+        clip->setProxyAllowed (false);
 
         TimeStretcher::ElastiqueProOptions options;
         options.preserveFormants = true;
@@ -392,11 +392,11 @@ TEST (AudioClipBase, SwitchingWarpingOffPlaysTheOriginalSourceAgain)
     const auto source = quellmark::testing::createTemporaryFolder ("audio-clip-base").getChildFile ("source.wav");
     auto* clip = addAudioClip (fixture, clipStateWith ({ { IDs::source, source.getFullPathName() }, { IDs::warpTime, true } }));
     ASSERT_NE (clip, nullptr);
-    EXPECT_FALSE (clip->canHaveEffects());
+    EXPECT_FALSE (clip->allowsClipEffects());
 
     clip->setCurrentSourceFile (source.getSiblingFile ("warped.wav"));
     clip->state.setProperty (IDs::warpTime, false, &fixture.edit->getUndoManager());
 
     EXPECT_EQ (clip->getCurrentSourceFile(), source);
-    EXPECT_TRUE (clip->canHaveEffects());
+    EXPECT_TRUE (clip->allowsClipEffects());
 }

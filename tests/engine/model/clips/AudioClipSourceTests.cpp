@@ -176,19 +176,19 @@ TEST_F (AudioClipSourceTest, AReversedClipRendersItsSourceBackwardsAndPlaysTheCo
     auto* clip = addClip (source.getFullPathName());
     ASSERT_NE (clip, nullptr);
     EXPECT_EQ (clip->getCurrentSourceFile(), source);
-    EXPECT_FALSE (clip->needsRender());
+    EXPECT_FALSE (clip->wantsRenderedSource());
 
     clip->state.setProperty (IDs::isReversed, true, &edit->getUndoManager());
-    EXPECT_TRUE (clip->needsRender());
+    EXPECT_TRUE (clip->wantsRenderedSource());
 
     const auto played = clip->getCurrentSourceFile();
     EXPECT_EQ (played.getParentDirectory(), edit->getTempDirectory (false));
-    EXPECT_EQ (played.getFileName(), "render_" + juce::String::toHexString (clip->getHash()) + ".wav");
+    EXPECT_EQ (played.getFileName(), "render_" + juce::String::toHexString (clip->getContentHash()) + ".wav");
 
     ASSERT_TRUE (runDispatchLoopUntil ([&] { return clip->getRenderJob() == nullptr && played.existsAsFile(); }, 20000));
     EXPECT_FALSE (clip->hasRenderFailed());
-    EXPECT_EQ (clip->getAudioFile().getFile(), played);
-    EXPECT_TRUE (clip->isUsingFile (AudioFile (engine, played)));
+    EXPECT_EQ (clip->getPlayedAudioFile().getFile(), played);
+    EXPECT_TRUE (clip->playsFile (AudioFile (engine, played)));
 
     const auto reversed = readAll (played);
     ASSERT_EQ (reversed.getNumChannels(), 2);
@@ -209,22 +209,22 @@ TEST_F (AudioClipSourceTest, AWarpedClipPlaysItsOwnRenderAndMelodyneRendersNothi
     const auto source = writeWav ("source.wav", makeSignal (44100));
     auto* clip = addClip (source.getFullPathName());
     ASSERT_NE (clip, nullptr);
-    const auto plainHash = clip->getHash();
+    const auto plainHash = clip->getContentHash();
 
     clip->state.setProperty (IDs::warpTime, true, &edit->getUndoManager());
-    EXPECT_TRUE (clip->needsRender());
-    EXPECT_NE (clip->getHash(), plainHash);
+    EXPECT_TRUE (clip->wantsRenderedSource());
+    EXPECT_NE (clip->getContentHash(), plainHash);
 
     ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! clip->isProxyCheckPending() && clip->getRenderJob() == nullptr; }, 20000));
     EXPECT_FALSE (clip->hasRenderFailed());
     const auto played = clip->getCurrentSourceFile();
-    EXPECT_EQ (played.getFileName(), "render_" + juce::String::toHexString (clip->getHash()) + ".wav");
+    EXPECT_EQ (played.getFileName(), "render_" + juce::String::toHexString (clip->getContentHash()) + ".wav");
     EXPECT_GT (readAll (played).getNumSamples(), 0);
 
     // Melodyne does its own warping and reversing.
     clip->setStretchMode (TimeStretcher::melodyne);
     clip->state.setProperty (IDs::isReversed, true, nullptr);
-    EXPECT_FALSE (clip->needsRender());
+    EXPECT_FALSE (clip->wantsRenderedSource());
 }
 
 TEST_F (AudioClipSourceTest, AFailedRenderLeavesNoFileAndIsNotRetriedOnItsOwn)

@@ -64,18 +64,18 @@ TEST (ContainerClip, ItsLengthAndHashComeFromItsChildren)
     EXPECT_DOUBLE_EQ (f.container->getSourceLength().inUnits(), 4.0);
     EXPECT_EQ (f.container->getOriginalFile(), juce::File());
 
-    const auto hash = f.container->getHash();
+    const auto hash = f.container->getContentHash();
     EXPECT_NE (hash, 0);
 
     // A child's hash counts: without B the container names another render.
     f.childB->removeFromParent();
     ASSERT_EQ (f.container->getClips().size(), 1);
-    EXPECT_NE (f.container->getHash(), hash);
-    EXPECT_NE (f.container->getHash(), 0);
+    EXPECT_NE (f.container->getContentHash(), hash);
+    EXPECT_NE (f.container->getContentHash(), 0);
 
     auto* empty = dynamic_cast<ContainerClip*> (insert (*f.fixture.owner, IDs::CONTAINERCLIP, TrackItem::Type::container, 6.0, 8.0));
     ASSERT_NE (empty, nullptr);
-    EXPECT_EQ (empty->getHash(), 0);
+    EXPECT_EQ (empty->getContentHash(), 0);
 }
 
 TEST (ContainerClip, ACopyGivesItsChildrenNewIds)
@@ -87,7 +87,7 @@ TEST (ContainerClip, ACopyGivesItsChildrenNewIds)
     copy->copyPropertiesFrom (*f.container);
 
     ASSERT_EQ (copy->getClips().size(), 2);
-    EXPECT_EQ (copy->getHash(), f.container->getHash());
+    EXPECT_EQ (copy->getContentHash(), f.container->getContentHash());
 
     juce::Array<EditItemID> ids;
 

@@ -43,16 +43,16 @@ TEST (EditClip, CopiesSavedAtTheSameMomentRenderIntoDifferentFiles)
     ASSERT_NE (b, nullptr);
     ASSERT_NE (c, nullptr);
 
-    EXPECT_NE (a->getHash(), 0);
-    EXPECT_NE (a->getHash(), b->getHash());
-    EXPECT_EQ (a->getHash(), c->getHash());
+    EXPECT_NE (a->getContentHash(), 0);
+    EXPECT_NE (a->getContentHash(), b->getContentHash());
+    EXPECT_EQ (a->getContentHash(), c->getContentHash());
 
     // Reversing renders into a new file; reversing back finds the first one again.
-    const auto forwards = a->getHash();
+    const auto forwards = a->getContentHash();
     a->state.setProperty (IDs::isReversed, true, nullptr);
-    EXPECT_EQ (a->getHash(), forwards ^ 768);
+    EXPECT_EQ (a->getContentHash(), forwards ^ 768);
     a->state.setProperty (IDs::isReversed, false, nullptr);
-    EXPECT_EQ (a->getHash(), forwards);
+    EXPECT_EQ (a->getContentHash(), forwards);
 }
 
 TEST (EditClip, FollowsSavesOfNestedEditsAndStopsWhenTheyAreRemoved)
@@ -68,10 +68,10 @@ TEST (EditClip, FollowsSavesOfNestedEditsAndStopsWhenTheyAreRemoved)
     ASSERT_NE (clip, nullptr);
     EXPECT_EQ (clip->getReferencedEdits().size(), 3);
 
-    const auto before = clip->getHash();
+    const auto before = clip->getContentHash();
     inner->setState (juce::ValueTree::fromXml (*juce::parseXML (R"(<EDIT lastSignificantChange="11"/>)")), TimeDuration::fromUnits (2.0));
     inner->refreshAndNotify();
-    EXPECT_NE (clip->getHash(), before);
+    EXPECT_NE (clip->getContentHash(), before);
 
     middle->setState (juce::ValueTree::fromXml (*juce::parseXML (R"(<EDIT lastSignificantChange="21"><TRACK id="3"/></EDIT>)")),
                       TimeDuration::fromUnits (2.0));
@@ -79,9 +79,9 @@ TEST (EditClip, FollowsSavesOfNestedEditsAndStopsWhenTheyAreRemoved)
     EXPECT_EQ (clip->getReferencedEdits().size(), 2);
     EXPECT_FALSE (clip->getReferencedEdits().contains (inner.get()));
 
-    const auto afterRemoval = clip->getHash();
+    const auto afterRemoval = clip->getContentHash();
     inner->refreshAndNotify();
-    EXPECT_EQ (clip->getHash(), afterRemoval);
+    EXPECT_EQ (clip->getContentHash(), afterRemoval);
 }
 
 TEST (EditClip, ClipMessagesSayWhatStopsItPlaying)
@@ -91,23 +91,23 @@ TEST (EditClip, ClipMessagesSayWhatStopsItPlaying)
 
     auto* unset = insertEditClipFor (fixture, {});
     ASSERT_NE (unset, nullptr);
-    EXPECT_EQ (unset->getClipMessage(), "No source set");
-    EXPECT_FALSE (unset->needsRender());
+    EXPECT_EQ (unset->getClipStatusText(), "No source set");
+    EXPECT_FALSE (unset->wantsRenderedSource());
 
     // A first source selects every track of the referenced edit.
     auto* clip = insertEditClipFor (fixture, withTracks->itemID);
     ASSERT_NE (clip, nullptr);
     EXPECT_EQ (clip->getRenderOptions().getNumTracks(), 2);
-    EXPECT_EQ (clip->getClipMessage(), "");
-    EXPECT_TRUE (clip->needsRender());
+    EXPECT_EQ (clip->getClipStatusText(), "");
+    EXPECT_TRUE (clip->wantsRenderedSource());
 
     clip->setRenderEnabled (false);
-    EXPECT_EQ (clip->getClipMessage(), "Rendering disabled");
+    EXPECT_EQ (clip->getClipStatusText(), "Rendering disabled");
     EXPECT_FALSE (clip->usesProxy());
-    EXPECT_FALSE (clip->needsRender());
+    EXPECT_FALSE (clip->wantsRenderedSource());
 
     clip->getRenderOptions().setTrackIDs ({});
-    EXPECT_EQ (clip->getClipMessage(), "No tracks selected to render");
+    EXPECT_EQ (clip->getClipStatusText(), "No tracks selected to render");
 }
 
 TEST (EditClip, ChangingTheSourceKeepsTheTrackSelectionAndFollowsTheHostTempo)
@@ -150,7 +150,7 @@ TEST (EditClip, ClipsWithOneHashShareOneRenderJob)
     ASSERT_NE (a->getRenderJob(), nullptr);
     EXPECT_EQ (a->getRenderJob(), b->getRenderJob());
     EXPECT_EQ (a->getCurrentSourceFile(), b->getCurrentSourceFile());
-    EXPECT_TRUE (a->getRenderMessage().startsWith ("Rendering"));
+    EXPECT_TRUE (a->getRenderStatusText().startsWith ("Rendering"));
 
     // The edit isn't in any project, so the render fails, and both clips let go of it.
     quellmark::testing::runDispatchLoopUntil ([&] { return a->getRenderJob() == nullptr && b->getRenderJob() == nullptr; }, 10000);
