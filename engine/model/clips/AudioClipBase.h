@@ -15,6 +15,8 @@ namespace quellmark::engine
 {
     class PluginList;
     class WarpTimeManager;
+    class AudioSegmentList;
+    class AudioFileWriter;
     class MelodyneFileReader;
 
     /** The base of the clips that play audio: wave, edit and container clips. */
@@ -39,6 +41,9 @@ namespace quellmark::engine
         /** Restarts the proxy check and tells listeners; every change of the clip's
             state ends here. */
         void changed() override;
+
+        /** A new source changes what the clip plays, so its proxy is checked again. */
+        void sourceMediaChanged() override;
 
         /** Records the new owner; the clip's plugins belong to the clip, not to a track. */
         void setParent (ClipOwner*) override;
@@ -236,6 +241,44 @@ namespace quellmark::engine
 
         void setProxyAllowed (bool);
         bool usesProxy() const                                  { return proxyAllowed.get(); }
+
+        //==============================================================================
+        /** Whether the clip plays a stretched or pitched copy of its source rendered in
+            the background (a clip proxy). */
+        bool requiresProxy() const;
+
+        /** The file playback reads: the clip proxy, a plain copy of a source that is
+            slow to read, or the played file itself. */
+        AudioFile getPlaybackProxyFile();
+
+        /** Names the clip proxy: covers everything that changes its audio. */
+        juce::int64 computeProxyHash();
+
+        /** Called before the clip's playback is built: runs a pending proxy check now,
+            or starts one when the proxy the clip needs isn't there yet. */
+        void checkProxyReady();
+
+        /** A copy of what a stretched proxy render needs, so that the render never
+            touches the clip. */
+        struct ProxyRenderingInfo
+        {
+            ProxyRenderingInfo();
+            ~ProxyRenderingInfo();
+
+            std::unique_ptr<AudioSegmentList> audioSegmentList;
+            TimeRange clipTime;
+            double speedRatio = 1.0;
+            TimeStretcher::Mode mode = TimeStretcher::defaultMode;
+            TimeStretcher::ElastiqueProOptions options;
+
+            /** Stretches every segment and writes the crossfaded result; false when
+                nothing could be rendered, a write failed or the job was stopped. */
+            bool render (Engine&, const AudioFile& source, AudioFileWriter&,
+                         juce::ThreadPoolJob*, std::atomic<float>& progress) const;
+
+            JUCE_DECLARE_NON_COPYABLE (ProxyRenderingInfo)
+        };
+
         bool getIsReversed() const                              { return isReversed.get(); }
 
         /** The job rendering the clip's audio, or null. */
@@ -423,6 +466,9 @@ namespace quellmark::engine
         static int getSupportedStretchMode (int);
         juce::ReferenceCountedObjectPtr<WarpTimeManager> warpTimeManager;
         juce::ReferenceCountedObjectPtr<MelodyneFileReader> melodyneReader;
+
+        // The playback file the last proxy check settled on.
+        AudioFile lastProxy;
 
         // The crossfade lengths taken from overlapping neighbours; never stored.
         TimeDuration autoFadeIn, autoFadeOut;
