@@ -334,7 +334,9 @@ namespace quellmark::engine
                     break;
                 }
 
-                if (mapLock.tryEnterRead())
+                // A negative timeout comes from a reader off the audio thread, which may
+                // wait for the mapper to finish adding a section rather than fail.
+                if (timeoutMs < 0 ? (mapLock.enterRead(), true) : mapLock.tryEnterRead())
                 {
                     juce::MemoryMappedAudioFormatReader* mapped = nullptr;
                     juce::int64 dataEnd = 0;

@@ -158,14 +158,19 @@ namespace quellmark::engine
 
                 const int needed = stretcher.getFramesNeeded();
 
-                if (pos < s.sourceEnd && needed > 0 && needed <= maxNeeded)
+                // Asking for no input means the stretcher holds enough for a block of its
+                // own; only once the source is used up is the rest flushed out.
+                if (pos < s.sourceEnd && needed >= 0 && needed <= maxNeeded)
                 {
-                    const int fromSource = (int) juce::jmin ((juce::int64) needed, s.sourceEnd - pos);
-                    inBuffer.clear();
-                    reader.read (&inBuffer, 0, fromSource, pos, true, true);
-                    pos += fromSource;
+                    if (needed > 0)
+                    {
+                        const int fromSource = (int) juce::jmin ((juce::int64) needed, s.sourceEnd - pos);
+                        inBuffer.clear();
+                        reader.read (&inBuffer, 0, fromSource, pos, true, true);
+                        pos += fromSource;
+                        input.writeFromBuffer (inBuffer, 0, needed);
+                    }
 
-                    input.writeFromBuffer (inBuffer, 0, needed);
                     stretcher.processData (input, needed, output);
                     continue;
                 }
