@@ -36,6 +36,18 @@ namespace quellmark::engine
         return writer != nullptr;
     }
 
+    int AudioFileWriter::getNumChannels() const
+    {
+        const juce::ScopedLock sl (writerLock);
+        return writer != nullptr ? (int) writer->getNumChannels() : 0;
+    }
+
+    double AudioFileWriter::getSampleRate() const
+    {
+        const juce::ScopedLock sl (writerLock);
+        return writer != nullptr ? writer->getSampleRate() : 0.0;
+    }
+
     bool AudioFileWriter::appendBuffer (const juce::AudioBuffer<float>& buffer, int numSamples)
     {
         const juce::ScopedLock sl (writerLock);

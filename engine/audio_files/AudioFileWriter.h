@@ -30,6 +30,10 @@ namespace quellmark::engine
 
         bool isOpen() const;
 
+        /** The open file's channel count and sample rate; 0 once closed. */
+        int getNumChannels() const;
+        double getSampleRate() const;
+
         /** Writes the first numSamples (at most the buffer's length) of every channel.
             False when the writer is closed or the write failed. */
         bool appendBuffer (const juce::AudioBuffer<float>&, int numSamples);

@@ -1,5 +1,7 @@
 #include "engine/project/Project.h"
 #include "engine/project/ProjectManager.h"
+#include "engine/audio_files/AudioFile.h"
+#include "engine/audio_files/AudioFileManager.h"
 #include "engine/utilities/Engine.h"
 
 namespace quellmark::engine
@@ -57,6 +59,32 @@ namespace quellmark::engine
             ids.add (item->getID());
 
         return ids;
+    }
+
+    bool Project::removeProjectItem (ProjectItemID id, bool deleteMediaFile)
+    {
+        auto item = getProjectItemForID (id);
+
+        if (item == nullptr || readOnly)
+            return false;
+
+        if (deleteMediaFile)
+        {
+            const auto file = item->getSourceFile();
+
+            if (file.exists())
+            {
+                // Readers hold files open, which stops them being deleted on some systems.
+                const AudioFile audioFile (engine, file);
+                engine.getAudioFileManager().releaseFile (audioFile);
+
+                if (! file.deleteFile())
+                    return false;
+            }
+        }
+
+        items.removeObject (item);
+        return true;
     }
 
     juce::File Project::getDirectoryForMedia (int category) const

@@ -46,6 +46,11 @@ namespace quellmark::engine
         ProjectItem::Ptr getProjectItemAt (int index) const { return items[index]; }
         juce::Array<ProjectItemID> getAllItemIDs() const;
 
+        /** Takes the item out of the project, first deleting its media file when asked
+            to; false (and the item stays) when that file can't be deleted or there is no
+            such item. */
+        bool removeProjectItem (ProjectItemID, bool deleteMediaFile);
+
         /** The project's sub-folder for a media category ("Frozen", "Movies"), made
             when missing; the project's own folder for other categories. */
         juce::File getDirectoryForMedia (int category) const;

@@ -6,6 +6,7 @@
 #include "engine/model/edit/EditInsertPoint.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/project/Project.h"
+#include "engine/plugins/Plugin.h"
 
 namespace quellmark::engine
 {
@@ -85,6 +86,35 @@ bool UIBehaviour::showOkCancelAlertBox (const juce::String& title, const juce::S
    #endif
 }
 
+bool UIBehaviour::showOkCancelAlertBoxWithToggle (const juce::String& title, const juce::String& message,
+                                                  const juce::String& toggleText, const juce::String& note,
+                                                  bool& toggleState)
+{
+    toggleState = false;
+
+   #if JUCE_MODAL_LOOPS_PERMITTED
+    // Nothing is on screen to ask over (an engine running without its application).
+    if (juce::TopLevelWindow::getNumTopLevelWindows() == 0)
+        return false;
+
+    juce::ToggleButton toggle (toggleText);     // outlives the window that shows it
+    toggle.setSize (400, 20);
+
+    juce::AlertWindow window (title, message, juce::MessageBoxIconType::QuestionIcon);
+    window.addCustomComponent (&toggle);
+    window.addTextBlock (note);
+    window.addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window.addButton (TRANS ("Cancel"), 2, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    const bool confirmed = window.runModalLoop() == 1;
+    toggleState = toggle.getToggleState();
+    return confirmed;
+   #else
+    juce::ignoreUnused (title, message, toggleText, note);
+    return false;
+   #endif
+}
+
 int UIBehaviour::showYesNoCancelAlertBox (const juce::String& title, const juce::String& message,
                                           const juce::String& yes, const juce::String& no, const juce::String& cancel)
 {
@@ -125,6 +155,7 @@ void UIBehaviour::showWarningMessage (const juce::String& message)
     showInfoMessage (message);
 }
 
+juce::ReferenceCountedObjectPtr<Plugin> UIBehaviour::choosePlugin (int, Edit&)    { return {}; }
 void UIBehaviour::uiNotificationWithoutCaller()                         {}
 void UIBehaviour::runTaskWithProgressBar (ThreadPoolJobWithProgress&)   {}
 

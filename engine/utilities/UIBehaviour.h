@@ -73,6 +73,10 @@ public:
     virtual std::unique_ptr<juce::Component> createPluginWindow (PluginWindowState&);
     virtual void recreatePluginWindowContent (Plugin&);
 
+    /** Lets the user pick a plugin of a kind (2: effects) for the edit; null when the
+        user cancels. None is offered by default. */
+    virtual juce::ReferenceCountedObjectPtr<Plugin> choosePlugin (int pluginKind, Edit&);
+
     virtual void newTrackCreated (Track&);
 
     virtual std::unique_ptr<juce::AudioThumbnailBase> createAudioThumbnail (int sourceSamplesPerThumbnailSample,
@@ -83,6 +87,14 @@ public:
     virtual void showWarningAlert (const juce::String& title, const juce::String& message);
     virtual bool showOkCancelAlertBox (const juce::String& title, const juce::String& message,
                                        const juce::String& ok = {}, const juce::String& cancel = {});
+
+    /** An OK/Cancel question with a tick box (off at first) and a note below it;
+        returns true when the user confirms, and leaves the box's final state in
+        toggleState. Without modal loops, or with no window on screen, nothing is shown
+        and the answer is Cancel. */
+    virtual bool showOkCancelAlertBoxWithToggle (const juce::String& title, const juce::String& message,
+                                                 const juce::String& toggleText, const juce::String& note,
+                                                 bool& toggleState);
 
     /** Returns 1 for yes, 2 for no and 0 for cancel. */
     virtual int showYesNoCancelAlertBox (const juce::String& title, const juce::String& message,

@@ -5,6 +5,7 @@
 #include "engine/model/clips/WarpTimeManager.h"
 #include "engine/model/clips/WarpTimeManagerRegistry.h"
 #include "engine/model/clips/WaveAudioClip.h"
+#include "engine/model/clips/effects/ClipEffects.h"
 #include "engine/audio_files/AudioFile.h"
 #include "engine/audio_files/AudioFileFormatManager.h"
 #include "engine/utilities/Engine.h"
@@ -106,6 +107,9 @@ namespace quellmark::engine
         if (auto generatorState = state.getChildWithName (IDs::PATTERNGENERATOR); generatorState.isValid())
             patternGenerator = std::make_unique<PatternGenerator> (*this, generatorState);
 
+        if (auto effectsState = state.getChildWithName (IDs::EFFECTS); effectsState.isValid() && allowsClipEffects())
+            clipEffects = std::make_unique<ClipEffects> (effectsState, *this);
+
         shrinkFadesToFit();
 
         asyncFunctionCaller.addFunction (0, [this] { updateAutoCrossfades (false); });
@@ -123,6 +127,7 @@ namespace quellmark::engine
 
         pluginList.reset();
         patternGenerator.reset();
+        clipEffects.reset();
     }
 
     void AudioClipBase::initialise()
@@ -1721,7 +1726,7 @@ namespace quellmark::engine
             }
             else if (child.hasType (IDs::EFFECTS))
             {
-                clipEffectsStateChanged();
+                syncClipEffects();
             }
             else if (child.hasType (IDs::PATTERNGENERATOR))
             {
@@ -1750,7 +1755,7 @@ namespace quellmark::engine
             }
             else if (child.hasType (IDs::EFFECTS))
             {
-                clipEffectsStateChanged();
+                syncClipEffects();
             }
             else if (child.hasType (IDs::PATTERNGENERATOR))
             {
@@ -1769,11 +1774,49 @@ namespace quellmark::engine
         }
     }
 
-    void AudioClipBase::clipEffectsStateChanged()
+    void AudioClipBase::syncClipEffects()
     {
+        auto effectsState = state.getChildWithName (IDs::EFFECTS);
+        bool listChanged = false;
+
+        if (effectsState.isValid() && allowsClipEffects())
+        {
+            if (clipEffects == nullptr)
+            {
+                clipEffects = std::make_unique<ClipEffects> (effectsState, *this);
+                listChanged = true;
+            }
+        }
+        else if (clipEffects != nullptr)
+        {
+            clipEffects.reset();
+            setCurrentSourceFile (getOriginalSourceFile());
+            listChanged = true;
+        }
+
+        if (listChanged)
+            changed();
+
         // A changed effect chain may make a failed render worth trying again.
         lastRenderJobFailed = false;
         startProxyCheck();
+    }
+
+    void AudioClipBase::onSourceRenderDone()
+    {
+        changed();
+
+        if (clipEffects != nullptr)
+            clipEffects->sendSourceChanged();
+    }
+
+    void AudioClipBase::flushStateToValueTree()
+    {
+        Clip::flushStateToValueTree();
+
+        if (clipEffects != nullptr)
+            for (auto* effect : clipEffects->getEffects())
+                effect->storeStateInTree();
     }
 
     void AudioClipBase::valueTreeParentChanged (juce::ValueTree& tree)

@@ -18,6 +18,7 @@ namespace quellmark::engine
     class AudioSegmentList;
     class AudioFileWriter;
     class MelodyneFileReader;
+    class ClipEffects;
 
     /** The base of the clips that play audio: wave, edit and container clips. */
     class AudioClipBase  : public Clip,
@@ -149,8 +150,8 @@ namespace quellmark::engine
             caller; null for clips that render nothing. */
         virtual RenderManager::Job::Ptr createSourceRenderJob (const AudioFile&)    { return {}; }
 
-        /** Called once the clip's render job has ended. */
-        virtual void onSourceRenderDone()                       { changed(); }
+        /** Called once the clip's render job has ended; tells the clip effects' listeners. */
+        virtual void onSourceRenderDone();
 
         /** Progress text while the clip's audio renders; empty when nothing renders. */
         virtual juce::String getRenderStatusText()              { return {}; }
@@ -340,6 +341,13 @@ namespace quellmark::engine
             when warn is true. */
         void setClipEffectsEnabled (bool enable, bool warn);
 
+        /** The clip's effect chain: present while the state has EFFECTS and the clip
+            allows effects. */
+        ClipEffects* getClipEffects() const noexcept            { return clipEffects.get(); }
+
+        /** Also has every clip effect write its live state into its tree. */
+        void flushStateToValueTree() override;
+
         //==============================================================================
         /** Sets up the clip's Melodyne reader when its stretch mode is Melodyne's.
             Returns whether the clip can play through the ARA plugin; unless silent, a
@@ -461,7 +469,8 @@ namespace quellmark::engine
 
         void setChannelOn (juce::AudioChannelSet::ChannelType, bool shouldBeOn);
         void startProxyCheck();
-        void clipEffectsStateChanged();
+        void syncClipEffects();
+        std::unique_ptr<ClipEffects> clipEffects;
         bool isInLoopInfo (const juce::ValueTree&) const;
         static int getSupportedStretchMode (int);
         juce::ReferenceCountedObjectPtr<WarpTimeManager> warpTimeManager;

@@ -2,6 +2,8 @@
 
 #include "engine/midi/MidiList.h"
 #include "engine/midi/PatternGenerator.h"
+#include "engine/model/clips/CompManagerRegistry.h"
+#include "engine/model/clips/MidiCompManager.h"
 #include "engine/model/edit/GrooveTemplate.h"
 #include "engine/model/edit/GrooveTemplateManager.h"
 #include "engine/model/clips/ClipOwner.h"
@@ -15,6 +17,7 @@
 #include "engine/utilities/EngineBehaviour.h"
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/Identifiers.h"
+#include "engine/utilities/UIBehaviour.h"
 
 namespace quellmark::engine
 {
@@ -78,6 +81,7 @@ namespace quellmark::engine
     MidiClip::~MidiClip()
     {
         notifyListenersOfDeletion();
+        compManager = nullptr;
         patternGenerator.reset();
         loopedSequence.reset();
         quantisation.reset();
@@ -575,6 +579,26 @@ namespace quellmark::engine
         changed();
     }
 
+    MidiCompManager& MidiClip::getCompManager()
+    {
+        if (compManager == nullptr)
+        {
+            auto manager = CompManagerRegistry::getOrCreate (edit.engine.getCompManagerRegistry(), *this);
+            compManager = dynamic_cast<MidiCompManager*> (manager.get());
+            jassert (compManager != nullptr);
+            compManager->initialise();
+        }
+
+        return *compManager;
+    }
+
+    void MidiClip::deleteUnusedTakesConfirmingWithUser()
+    {
+        if (edit.engine.getUIBehaviour().showOkCancelAlertBox (TRANS ("Delete Unused Takes"),
+                                                               TRANS ("This will permanently delete all unused MIDI takes in this clip.")))
+            clearTakes();
+    }
+
     void MidiClip::clearTakes()
     {
         if (! juce::isPositiveAndBelow (currentTakeIndex.get(), takes.size()))
@@ -792,6 +816,10 @@ namespace quellmark::engine
         }
         else if (parentTree == state && child.hasType (IDs::COMPS))
         {
+            // A manager over a detached comp state would edit nothing that is saved.
+            if (compManager != nullptr && compManager->getTakeListTree() == child)
+                compManager = nullptr;
+
             invalidateLoopedSequence();
         }
         else if (patternGenerator != nullptr && patternGenerator->state == child)

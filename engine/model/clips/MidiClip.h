@@ -11,6 +11,7 @@
 namespace quellmark::engine
 {
     class AudioTrack;
+    class MidiCompManager;
     class MidiList;
     class MidiNote;
     class PatternGenerator;
@@ -96,6 +97,12 @@ namespace quellmark::engine
         /** The list of take i, or null. */
         MidiList* getTake (int index) const             { return takes[index]; }
 
+        /** The clip's comp manager, made and set up on first use. */
+        MidiCompManager& getCompManager();
+
+        /** Asks the user, then keeps only the current take. */
+        void deleteUnusedTakesConfirmingWithUser();
+
         //==============================================================================
         void copyPropertiesFrom (Clip&) override;
 
@@ -169,6 +176,7 @@ namespace quellmark::engine
         std::unique_ptr<PatternGenerator> patternGenerator;   // lives while the state has a PATTERNGENERATOR child
         juce::OwnedArray<MidiList> takes;                      // one per SEQUENCE tree, in tree order
         std::unique_ptr<MidiList> loopedSequence;
+        juce::ReferenceCountedObjectPtr<MidiCompManager> compManager;   // lives while the state has its COMPS
         juce::ValueTree grooveState;
 
         juce::CachedValue<float> grooveStrength;

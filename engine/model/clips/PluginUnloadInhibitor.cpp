@@ -26,7 +26,7 @@ namespace quellmark::engine
             switchProcessing (false);
     }
 
-    void PluginUnloadInhibitor::increase()
+    void PluginUnloadInhibitor::acquire()
     {
         bool wasFirst = false;
 
@@ -39,7 +39,7 @@ namespace quellmark::engine
             switchProcessing (true);
     }
 
-    void PluginUnloadInhibitor::decrease()
+    void PluginUnloadInhibitor::release()
     {
         bool wasLast = false;
 
@@ -53,11 +53,11 @@ namespace quellmark::engine
             switchProcessing (false);
     }
 
-    void PluginUnloadInhibitor::addJob (RenderManager::Job::Ptr job)
+    void PluginUnloadInhibitor::holdForJob (ClipEffect::ClipEffectRenderJob::Ptr job)
     {
         // The timer holds the plugin once for all the jobs it watches.
         if (! isTimerRunning())
-            increase();
+            acquire();
 
         {
             const juce::ScopedLock sl (lock);
@@ -74,7 +74,9 @@ namespace quellmark::engine
 
             for (int i = jobs.size(); --i >= 0;)
             {
-                if (jobs.getUnchecked (i)->getCurrentTaskProgress() < 1.0f)
+                auto* job = jobs.getObjectPointerUnchecked (i);
+
+                if (job->progress.load() < 1.0f && job->getReferenceCount() > 1)
                     return;
 
                 jobs.remove (i);
@@ -82,7 +84,7 @@ namespace quellmark::engine
         }
 
         stopTimer();
-        decrease();
+        release();
     }
 
     void PluginUnloadInhibitor::switchProcessing (bool shouldProcess)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/model/export/RenderManager.h"
+#include "engine/model/clips/effects/ClipEffect.h"
 #include "engine/plugins/Plugin.h"
 
 #include <juce_events/juce_events.h>
@@ -26,17 +26,19 @@ namespace quellmark::engine
         /** Switches the plugin off when holds remain. */
         ~PluginUnloadInhibitor() override;
 
-        void increase();
-        void decrease();
+        void acquire();
+        void release();
 
-        /** Keeps the plugin loaded until the job has finished, checked every 30 seconds. */
-        void addJob (RenderManager::Job::Ptr);
+        /** Keeps the plugin loaded until the job has finished, checked every 30 seconds.
+            A job that nobody but the inhibitor holds any more (its chain was cancelled
+            or deleted) can never finish, so it counts as finished. */
+        void holdForJob (ClipEffect::ClipEffectRenderJob::Ptr);
 
     private:
         juce::CriticalSection lock;
         int count = 0;
         Plugin::Ptr plugin;
-        juce::ReferenceCountedArray<RenderManager::Job> jobs;
+        juce::ReferenceCountedArray<ClipEffect::ClipEffectRenderJob> jobs;
         std::function<void()> callback;
 
         void switchProcessing (bool shouldProcess);

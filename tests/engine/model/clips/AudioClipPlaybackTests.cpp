@@ -4,6 +4,7 @@
 #include "engine/playback/graph/WaveAudioNode.h"
 #include "tests/engine/model/clips/ClipTestEdit.h"
 #include "tests/engine/playback/graph/NodeTestHelpers.h"
+#include "tests/common/AudioTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +40,7 @@ namespace
 
     juce::File writeWav (const juce::File& f, const juce::AudioBuffer<float>& signal)
     {
-        f.deleteFile();
-        auto stream = std::make_unique<juce::FileOutputStream> (f);
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 32, {}, 0));
-        EXPECT_NE (writer, nullptr);
-        stream.release();
-        writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
+        EXPECT_TRUE (quellmark::testing::writeWavFile (f, signal, rate, 32));
         return f;
     }
 

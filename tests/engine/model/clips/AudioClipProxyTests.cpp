@@ -3,10 +3,12 @@
 #include "engine/audio_files/AudioFileManager.h"
 #include "engine/audio_files/AudioProxyGenerator.h"
 #include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/AudioTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
+using quellmark::testing::readAudioFile;
 using quellmark::testing::runDispatchLoopUntil;
 
 namespace
@@ -31,19 +33,6 @@ namespace
         return b;
     }
 
-    juce::AudioBuffer<float> readAll (const juce::File& f)
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (new juce::FileInputStream (f), true));
-
-        if (r == nullptr)
-            return {};
-
-        juce::AudioBuffer<float> b ((int) r->numChannels, (int) r->lengthInSamples);
-        r->read (&b, 0, (int) r->lengthInSamples, 0, true, true);
-        return b;
-    }
-
     double rmsAround (const juce::AudioBuffer<float>& b, int centre, int halfWidth = 441)
     {
         return b.getRMSLevel (0, juce::jlimit (0, b.getNumSamples() - 2 * halfWidth, centre - halfWidth), 2 * halfWidth);
@@ -54,12 +43,7 @@ namespace
         juce::File writeSource (const juce::String& name, const juce::AudioBuffer<float>& signal)
         {
             auto f = folder.getChildFile (name);
-            f.deleteFile();
-            auto stream = std::make_unique<juce::FileOutputStream> (f);
-            std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 24, {}, 0));
-            EXPECT_NE (writer, nullptr);
-            stream.release();
-            writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
+            EXPECT_TRUE (quellmark::testing::writeWavFile (f, signal, rate, 24));
             return f;
         }
 
@@ -161,7 +145,7 @@ TEST_F (AudioClipProxyTest, AClipAtDoubleSpeedGetsAStretchedProxyNamedByItsHash)
     EXPECT_TRUE (tempRenders().isEmpty());
 
     const auto source = makeRisingTone (sourceFrames);
-    const auto out = readAll (proxy.getFile());
+    const auto out = readAudioFile (proxy.getFile());
     ASSERT_EQ (out.getNumChannels(), 2);
 
     // Whole 1024-sample blocks covering the clip's 0.8 s.
@@ -210,10 +194,10 @@ TEST_F (AudioClipProxyTest, APlainCopyHoldsTheSourceExactly)
     ProxyGeneratorJob job (clip.getPlayedAudioFile(), proxy, clip, false);
     ASSERT_TRUE (job.render());
 
-    const auto out = readAll (proxy.getFile());
+    const auto out = readAudioFile (proxy.getFile());
     ASSERT_EQ (out.getNumSamples(), signal.getNumSamples());
 
-    const auto source = readAll (clip.getPlayedAudioFile().getFile());
+    const auto source = readAudioFile (clip.getPlayedAudioFile().getFile());
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < out.getNumSamples(); i += 97)
@@ -288,7 +272,7 @@ TEST_F (AudioClipProxyTest, ASourceThatIsSlowToReadPlaysFromAnExactWavCopy)
     juce::AudioBuffer<float> source (2, (int) sourceReader->lengthInSamples);
     sourceReader->read (&source, 0, source.getNumSamples(), 0, true, true);
 
-    const auto out = readAll (proxy.getFile());
+    const auto out = readAudioFile (proxy.getFile());
     ASSERT_EQ (out.getNumSamples(), source.getNumSamples());
 
     for (int c = 0; c < 2; ++c)

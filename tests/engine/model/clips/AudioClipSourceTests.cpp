@@ -11,10 +11,13 @@
 #include "engine/utilities/UIBehaviour.h"
 #include "tests/common/TestHelpers.h"
 #include "tests/engine/utilities/MemoryPropertyStorage.h"
+#include "tests/common/AudioTestHelpers.h"
+#include "tests/engine/model/clips/ClipTestEdit.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
+using quellmark::testing::readAudioFile;
 using quellmark::testing::runDispatchLoopUntil;
 
 namespace
@@ -63,25 +66,7 @@ namespace
         void applyToBuffer (const PluginRenderContext&) override    {}
     };
 
-    struct Owner  : public ClipOwner
-    {
-        explicit Owner (Edit& e)  : edit (e), state (IDs::CLIPLIST)
-        {
-            edit.state.appendChild (state, nullptr);
-            initialiseClipOwner (edit, state);
-        }
-
-        juce::ValueTree& getClipOwnerState() override           { return state; }
-        Selectable* getClipOwnerSelectable() override           { return nullptr; }
-        Edit& getClipOwnerEdit() override                       { return edit; }
-        void clipCreated (Clip&) override                       {}
-        void clipAddedOrRemoved() override                      {}
-        void clipOrderChanged() override                        {}
-        void clipPositionChanged() override                     {}
-
-        Edit& edit;
-        juce::ValueTree state;
-    };
+    using Owner = quellmark::testing::ClipTestEdit::Owner;
 
     struct AudioClipSourceTest  : public ::testing::Test
     {
@@ -132,26 +117,8 @@ namespace
                              const juce::StringPairArray& metadata = {})
         {
             auto f = folder.getChildFile (name);
-            auto stream = std::make_unique<juce::FileOutputStream> (f);
-            std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 44100.0, 2, 24,
-                                                                                                     metadata, 0));
-            stream.release();
-            writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
+            EXPECT_TRUE (quellmark::testing::writeWavFile (f, signal, 44100.0, 24, metadata));
             return f;
-        }
-
-        static juce::AudioBuffer<float> readAll (const juce::File& f)
-        {
-            juce::AudioFormatManager formats;
-            formats.registerBasicFormats();
-            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
-
-            if (reader == nullptr)
-                return {};
-
-            juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
-            reader->read (&b, 0, b.getNumSamples(), 0, true, true);
-            return b;
         }
 
         juce::Array<juce::File> filesIn (const juce::File& dir) const
@@ -190,7 +157,7 @@ TEST_F (AudioClipSourceTest, AReversedClipRendersItsSourceBackwardsAndPlaysTheCo
     EXPECT_EQ (clip->getPlayedAudioFile().getFile(), played);
     EXPECT_TRUE (clip->playsFile (AudioFile (engine, played)));
 
-    const auto reversed = readAll (played);
+    const auto reversed = readAudioFile (played);
     ASSERT_EQ (reversed.getNumChannels(), 2);
     ASSERT_EQ (reversed.getNumSamples(), signal.getNumSamples());
     const int n = signal.getNumSamples();
@@ -219,7 +186,7 @@ TEST_F (AudioClipSourceTest, AWarpedClipPlaysItsOwnRenderAndMelodyneRendersNothi
     EXPECT_FALSE (clip->hasRenderFailed());
     const auto played = clip->getCurrentSourceFile();
     EXPECT_EQ (played.getFileName(), "render_" + juce::String::toHexString (clip->getContentHash()) + ".wav");
-    EXPECT_GT (readAll (played).getNumSamples(), 0);
+    EXPECT_GT (readAudioFile (played).getNumSamples(), 0);
 
     // Melodyne does its own warping and reversing.
     clip->setStretchMode (TimeStretcher::melodyne);

@@ -8,9 +8,9 @@ using namespace quellmark::engine;
 
 namespace
 {
-    struct UnfinishedJob  : public RenderManager::Job
+    struct UnfinishedJob  : public ClipEffect::ClipEffectRenderJob
     {
-        using RenderManager::Job::Job;
+        explicit UnfinishedJob (Engine& e)  : ClipEffectRenderJob (e, AudioFile (e), AudioFile (e), 512) {}
 
         bool setUpRender() override         { return true; }
         bool renderNextBlock() override     { return true; }
@@ -41,16 +41,16 @@ TEST_F (InhibitorTest, HoldsSwitchProcessingOnAndOff)
         EXPECT_EQ (callbacks, 0);
 
         // An editor opens and closes.
-        inhibitor.increase();
+        inhibitor.acquire();
         EXPECT_TRUE (plugin->processing.get());
-        inhibitor.increase();
-        inhibitor.decrease();
+        inhibitor.acquire();
+        inhibitor.release();
         EXPECT_TRUE (plugin->processing.get());
-        inhibitor.decrease();
+        inhibitor.release();
         EXPECT_FALSE (plugin->processing.get());
         EXPECT_EQ (callbacks, 2);
 
-        inhibitor.increase();
+        inhibitor.acquire();
         EXPECT_EQ (callbacks, 3);
     }
 
@@ -67,10 +67,12 @@ TEST_F (InhibitorTest, RunningJobsKeepThePluginLoaded)
     PluginUnloadInhibitor inhibitor (plugin, [this] { ++callbacks; });
 
     // As a render job is built: a hold while building, then the job keeps it on.
-    inhibitor.increase();
-    inhibitor.addJob (new UnfinishedJob (testEngine.engine, AudioFile (testEngine.engine)));
-    inhibitor.addJob (new UnfinishedJob (testEngine.engine, AudioFile (testEngine.engine)));
-    inhibitor.decrease();
+    inhibitor.acquire();
+    ClipEffect::ClipEffectRenderJob::Ptr first (new UnfinishedJob (testEngine.engine));
+    ClipEffect::ClipEffectRenderJob::Ptr second (new UnfinishedJob (testEngine.engine));
+    inhibitor.holdForJob (first);
+    inhibitor.holdForJob (second);
+    inhibitor.release();
 
     EXPECT_TRUE (plugin->processing.get());
     EXPECT_EQ (callbacks, 1);

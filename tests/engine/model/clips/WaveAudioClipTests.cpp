@@ -1,10 +1,13 @@
 #include "engine/model/clips/WaveAudioClip.h"
+#include "engine/model/clips/WaveCompManager.h"
 #include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/engine/model/clips/WaveTakeTestEdit.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
 using quellmark::testing::ClipTestEdit;
+using quellmark::testing::WaveTakeTestEdit;
 
 namespace
 {
@@ -105,4 +108,203 @@ TEST (WaveAudioClip, LoopsUnlessLeftToMelodyneAndHasTakesOnlyWhenItsTakesHoldOne
     EXPECT_FALSE (clip->hasAnyTakes());
     takes.appendChild (juce::ValueTree (IDs::TAKE), nullptr);
     EXPECT_TRUE (clip->hasAnyTakes());
+}
+
+//==============================================================================
+namespace
+{
+    /** A clip on the first track with three recorded takes, playing the first. */
+    struct TakesFixture  : public WaveTakeTestEdit
+    {
+        TakesFixture()
+        {
+            for (int i = 1; i <= 3; ++i)
+                items.add (addTakeItem ("Vocal_take_" + juce::String (i) + ".wav", 0.1f * (float) i));
+        }
+
+        WaveAudioClip& addClip()    { return addClipWithTakes (items); }
+
+        juce::Array<ProjectItem::Ptr> items;
+    };
+
+    juce::StringArray takeSources (WaveAudioClip& clip)
+    {
+        juce::StringArray sources;
+
+        for (auto take : clip.state.getChildWithName (IDs::TAKES))
+            sources.add (take[IDs::source].toString());
+
+        return sources;
+    }
+}
+
+TEST (WaveAudioClipTakes, SwitchingTakesClampsTheIndexAndDropsTakesWhoseItemIsGone)
+{
+    TakesFixture fixture;
+    auto& clip = fixture.addClip();
+
+    EXPECT_TRUE (clip.hasTakeList());
+    EXPECT_EQ (clip.getCurrentTakeIndex(), 0);
+    EXPECT_EQ (clip.countTakes (true), 3);
+    EXPECT_EQ (clip.countTakes (false), 3);
+
+    struct Case { int requested, expected; };
+
+    for (auto c : { Case { 9, 2 }, Case { -4, 0 }, Case { 1, 1 } })
+    {
+        clip.setCurrentTake (c.requested);
+        EXPECT_EQ (clip.getCurrentTakeIndex(), c.expected) << c.requested;
+        EXPECT_EQ (clip.state[IDs::source].toString(), fixture.items[c.expected]->getID().toString()) << c.requested;
+        EXPECT_EQ (clip.getCurrentSourceFile().getFullPathName(), fixture.items[c.expected]->getSourceFile().getFullPathName()) << c.requested;
+    }
+
+    // The third take's item is gone: selecting it drops it and plays what was playing.
+    ASSERT_TRUE (fixture.project->removeProjectItem (fixture.items[2]->getID(), false));
+    clip.setCurrentTake (2);
+    EXPECT_EQ (clip.countTakes (true), 2);
+    EXPECT_EQ (clip.getCurrentTakeIndex(), 1);
+
+    // Of two takes of one item, the later one is the current take.
+    clip.addTakeWithId (fixture.items[1]->getID());
+    EXPECT_EQ (clip.getCurrentTakeIndex(), 2);
+}
+
+TEST (WaveAudioClipTakes, DescriptionsNameTheItemsTheCompsAndTheDeletedTakes)
+{
+    TakesFixture fixture;
+    auto& clip = fixture.addClip();
+    fixture.project->removeProjectItem (fixture.items[1]->getID(), false);
+
+    const ProjectItemID compID (WaveTakeTestEdit::projectID, 0x123456);
+    clip.state.getChildWithName (IDs::TAKES)
+        .appendChild (juce::ValueTree (IDs::TAKE, { { IDs::source, compID.toString() }, { IDs::isComp, true } }), nullptr);
+
+    // Before the comp manager exists a comp is described like any take.
+    EXPECT_EQ (clip.getTakeDescriptions(), (juce::StringArray { "1. Vocal_take_1", "2. <Deleted>", "3. Vocal_take_3", "4. <Deleted>" }));
+
+    clip.getCompManager();
+    EXPECT_EQ (clip.getTakeDescriptions(), (juce::StringArray { "1. Vocal_take_1", "2. <Deleted>", "3. Vocal_take_3", "4. Comp #1" }));
+    EXPECT_EQ (clip.countTakes (false), 3);
+    EXPECT_EQ (clip.countTakes (true), 4);
+
+    clip.setCurrentTake (3);
+    EXPECT_TRUE (clip.isPlayingComp());
+}
+
+TEST (WaveAudioClipTakes, DeletingUnusedTakesKeepsWhatIsPlayedAnywhereAndDeletesFilesOnlyWhenAsked)
+{
+    for (bool deleteFiles : { false, true })
+    {
+        TakesFixture fixture;
+        auto& clip = fixture.addClip();
+
+        // Another clip plays the third take.
+        insertWaveClip (*fixture.getAudioTracks().getFirst(), "Other", fixture.items[2]->getID(),
+                        { { TimePosition::fromUnits (4.0), TimePosition::fromUnits (6.0) }, {} }, DeleteExistingClips::no);
+
+        clip.deleteAllUnusedTakes (deleteFiles);
+
+        EXPECT_FALSE (clip.hasTakeList()) << deleteFiles;
+        EXPECT_FALSE (clip.state.getChildWithName (IDs::TAKES).isValid()) << deleteFiles;
+        EXPECT_EQ (clip.state[IDs::source].toString(), fixture.items[0]->getID().toString()) << deleteFiles;
+        EXPECT_EQ (clip.getCurrentSourceFile(), fixture.items[0]->getSourceFile()) << deleteFiles;
+
+        EXPECT_TRUE (fixture.items[0]->getSourceFile().existsAsFile()) << deleteFiles;
+        EXPECT_TRUE (fixture.items[2]->getSourceFile().existsAsFile()) << deleteFiles;
+        EXPECT_EQ (fixture.items[1]->getSourceFile().existsAsFile(), ! deleteFiles) << deleteFiles;
+        EXPECT_EQ (fixture.project->getProjectItemForID (fixture.items[1]->getID()) != nullptr, ! deleteFiles) << deleteFiles;
+        EXPECT_TRUE (fixture.ui->warnings.isEmpty()) << deleteFiles;
+    }
+}
+
+TEST (WaveAudioClipTakes, AFileThatCantBeDeletedKeepsItsItemAndWarnsOnce)
+{
+    TakesFixture fixture;
+    auto& clip = fixture.addClip();
+
+    // A folder with something in it can't be deleted as a file.
+    for (int i : { 1, 2 })
+    {
+        auto blocked = fixture.folder.getChildFile ("blocked" + juce::String (i));
+        blocked.getChildFile ("inside").create();
+        fixture.items[i]->setSourceFile (blocked);
+    }
+
+    clip.deleteAllUnusedTakes (true);
+
+    EXPECT_EQ (fixture.ui->warnings, (juce::StringArray { "Delete Unused Takes: Some of the wave files couldn't be deleted" }));
+    EXPECT_NE (fixture.project->getProjectItemForID (fixture.items[1]->getID()), nullptr);
+    EXPECT_NE (fixture.project->getProjectItemForID (fixture.items[2]->getID()), nullptr);
+    EXPECT_FALSE (clip.hasTakeList());
+}
+
+TEST (WaveAudioClipTakes, TheConfirmationKeepsTheFilesUnlessTheBoxIsTicked)
+{
+    struct Case { bool confirm; bool expectTakes; };
+
+    for (auto c : { Case { false, true }, Case { true, false } })
+    {
+        TakesFixture fixture;
+        auto& clip = fixture.addClip();
+        fixture.ui->confirm = c.confirm;
+
+        clip.deleteAllUnusedTakesConfirmingWithUser();
+
+        EXPECT_EQ (fixture.ui->questions, (juce::StringArray { "Delete Unused Takes / Delete Source Files?" }));
+        EXPECT_EQ (clip.hasTakeList(), c.expectTakes) << c.confirm;
+
+        for (auto& item : fixture.items)
+            EXPECT_TRUE (item->getSourceFile().existsAsFile()) << c.confirm;
+    }
+}
+
+TEST (WaveAudioClipTakes, UnpackingPutsEachRecordedTakeOnANewTrackBelow)
+{
+    TakesFixture fixture;
+    auto& clip = fixture.addClip();
+    clip.setPosition ({ { TimePosition::fromUnits (1.0), TimePosition::fromUnits (2.5) }, TimeDuration::fromUnits (0.5) });
+    clip.getCompManager().addNewComp();
+    clip.setShowingTakes (true);
+
+    const int numTracksBefore = fixture.getAudioTracks().size();
+    const auto unpacked = clip.unpackTakes (true);
+    const auto tracks = fixture.getAudioTracks();
+
+    ASSERT_EQ (unpacked.size(), 3);
+    ASSERT_EQ (tracks.size(), numTracksBefore + 3);
+    EXPECT_EQ (clip.getTrack(), tracks[0]);
+    EXPECT_TRUE (clip.isShowingTakes());
+    EXPECT_EQ (clip.countTakes (true), 4);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* take = dynamic_cast<WaveAudioClip*> (unpacked[i].get());
+        ASSERT_NE (take, nullptr);
+        EXPECT_EQ (take->getTrack(), tracks[i + 1]);
+        EXPECT_EQ (take->getName(), juce::String (i + 1) + ". Vocal_take_" + juce::String (i + 1));
+        EXPECT_EQ (take->state[IDs::source].toString(), fixture.items[i]->getID().toString());
+        EXPECT_EQ (take->getPosition().time, clip.getPosition().time);
+        EXPECT_EQ (take->getPosition().getOffset(), clip.getPosition().getOffset());
+    }
+}
+
+TEST (WaveAudioClipTakes, CopyingTakesAndReplacingATakesItem)
+{
+    TakesFixture fixture;
+    auto& clip = fixture.addClip();
+    auto& other = fixture.addClipWithTakes ({ fixture.items[2] });
+
+    other.copyPropertiesFrom (clip);
+    EXPECT_EQ (takeSources (other), takeSources (clip));
+
+    // The first take's item is replaced and the content shifts with it.
+    const auto replacement = fixture.addTakeItem ("Vocal_take_1_archived.wav", 0.5f);
+    clip.setOffset (TimeDuration::fromUnits (1.0));
+    const auto items = clip.getReferencedItems();
+    ASSERT_EQ (items.size(), 3);
+
+    clip.reassignReferencedItem (items[0], replacement->getID(), 0.25);
+    EXPECT_EQ (takeSources (clip)[0], replacement->getID().toString());
+    EXPECT_EQ (clip.state[IDs::source].toString(), replacement->getID().toString());
+    EXPECT_DOUBLE_EQ (clip.getPosition().getOffset().inUnits(), 0.75);
 }
