@@ -52,6 +52,15 @@ namespace
         return display;
     }
 
+    // JUCE installs its forgiving X error handler only in a standalone application. Test
+    // windows share the display with other test processes, whose windows can vanish
+    // while JUCE asks about them (focus, stacking), and Xlib's default handler would end
+    // the whole test process for that.
+    int ignoreXError (::Display*, ::XErrorEvent*)
+    {
+        return 0;
+    }
+
     bool isListingOnly (int argc, char** argv)
     {
         for (int i = 1; i < argc; ++i)
@@ -72,6 +81,7 @@ int main (int argc, char** argv)
     std::srand ((unsigned) ::getpid() ^ (unsigned) std::time (nullptr));
     auto home = makePrivateHome();
     auto* display = createWindowManagerAtoms();
+    ::XSetErrorHandler (ignoreXError);
 
     int result = 0;
 
