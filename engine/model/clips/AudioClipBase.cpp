@@ -1647,6 +1647,10 @@ namespace quellmark::engine
             else if (property == IDs::isReversed)
             {
                 isReversed.forceUpdateOfCachedValue();
+
+                // Reversed clips take no effects: the list comes and goes with the flag.
+                syncClipEffects();
+
                 setCurrentSourceFile (getOriginalSourceFile());
 
                 // A reversed clip plays a reversed copy; clips that always render pick
@@ -1664,6 +1668,9 @@ namespace quellmark::engine
             else if (property == IDs::warpTime)
             {
                 warpTime.forceUpdateOfCachedValue();
+
+                // Warped clips take no effects: the list comes and goes with the flag.
+                syncClipEffects();
 
                 if (! warpTime.get())
                 {

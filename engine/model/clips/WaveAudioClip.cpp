@@ -552,12 +552,16 @@ namespace quellmark::engine
             return;
         }
 
-        const auto items = getReferencedItems();
+        // The referenced items leave out takes named by a file, so the take is looked
+        // up among the TAKE children themselves.
+        auto takes = getTakesState();
         int index = -1;
 
-        for (int i = 0; i < items.size(); ++i)
+        for (int i = 0; i < takes.getNumChildren(); ++i)
         {
-            if (items.getReference (i).itemID == item.itemID)
+            const auto take = takes.getChild (i);
+
+            if (take.hasType (IDs::TAKE) && ProjectItemID::fromString (take[IDs::source].toString()) == item.itemID)
             {
                 index = i;
                 break;
@@ -570,7 +574,7 @@ namespace quellmark::engine
         auto* um = &edit.getUndoManager();
         const bool isCurrent = index == getCurrentTake();
 
-        getTakesState().getChild (index).setProperty (IDs::source, newItemID.toString(), um);
+        takes.getChild (index).setProperty (IDs::source, newItemID.toString(), um);
 
         if (isCurrent)
             sourceFileReference = newItemID.toString();

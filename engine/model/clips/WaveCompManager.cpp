@@ -108,6 +108,8 @@ namespace quellmark::engine
 
             if (done)
             {
+                // A clip that plays a processed copy of its source makes it again from the new render.
+                clip.sourceMediaChanged();
                 clip.changed();
                 stopTimer();
             }
@@ -265,7 +267,14 @@ namespace quellmark::engine
             renderWatcher->watch (compRenderFile);
         }
 
-        if (waveClip.getCurrentSourceFile().getFullPathName() != compRenderFile.getFile().getFullPathName())
+        // A reversed, warped or effected clip plays a processed copy of the comp, which
+        // is made again from the comp; the others play the comp's render itself.
+        if (waveClip.wantsRenderedSource())
+        {
+            waveClip.sourceMediaChanged();
+            SelectionManager::refreshAllPropertyPanels();
+        }
+        else if (waveClip.getCurrentSourceFile().getFullPathName() != compRenderFile.getFile().getFullPathName())
         {
             waveClip.setCurrentSourceFile (compRenderFile.getFile());
             SelectionManager::refreshAllPropertyPanels();
@@ -470,11 +479,14 @@ namespace quellmark::engine
         if (! takeListTree.getChild (takeIndex).isValid())
             return;
 
-        bool ready = ! compRenderFile.isNull() && getCompRenderProgress() >= 1.0f
+        // While a render is pending, the file may still hold the comp as it was
+        // before the last edit: only a settled render may be flattened.
+        const bool pending = isCompRenderPending();
+        bool ready = ! pending && ! compRenderFile.isNull() && getCompRenderProgress() >= 1.0f
                         && compRenderFile.getSampleRate() > 0.0;
 
         // A render that has just ended may not have been looked at again yet.
-        if (! ready && ! isCompRenderPending() && compRenderFile.getFile().existsAsFile())
+        if (! ready && ! pending && compRenderFile.getFile().existsAsFile())
         {
             engine.getAudioFileManager().checkFileForChanges (compRenderFile);
             ready = compRenderFile.getSampleRate() > 0.0;
@@ -503,7 +515,10 @@ namespace quellmark::engine
         auto item = ensureItemForTake (takeListTree.getChild (takeIndex));
 
         if (item == nullptr)
+        {
+            showFlattenWarning (TRANS ("The comp couldn't be given a media item, because the clip's project or its first take's media can't be found."));
             return;
+        }
 
         const auto target = getFlattenedCompFile (takeIndex);
 
@@ -549,10 +564,13 @@ namespace quellmark::engine
         const auto ids = waveClip.listTakeItems();
         const auto id = juce::isPositiveAndBelow (index, ids.size()) ? ids.getUnchecked (index) : ProjectItemID();
 
-        if (auto item = project->getProjectItemForID (id))
-            return item;
-
         const auto file = getFlattenedCompFile (index);
+
+        // The comp's drawn id may since have been handed out by the project to other
+        // media: only an item that can only be this comp's is reused.
+        if (auto item = project->getProjectItemForID (id))
+            if (item->isWave() && (item->getSourceFile() == juce::File() || item->getSourceFile() == file))
+                return item;
 
         if (file == juce::File())
             return {};

@@ -114,6 +114,9 @@ namespace quellmark::engine
             new comps get one. */
         static ProjectItemID createCompItemID (const Edit&, juce::Random&);
 
+        /** Whether anything is still to make the comp render file. */
+        bool isCompRenderPending() const;
+
         /** Whether a flatten is waiting for the render to finish. */
         bool isFlattenPending() const noexcept                  { return pendingFlatten != nullptr; }
 
@@ -125,9 +128,6 @@ namespace quellmark::engine
         AudioFile compRenderFile;
         std::unique_ptr<FlattenRetrier> pendingFlatten;
         std::unique_ptr<CompUpdater> renderWatcher;
-
-        /** Whether anything is still to make the comp render file. */
-        bool isCompRenderPending() const;
 
         void showFlattenWarning (const juce::String& message) const;
 

@@ -171,7 +171,13 @@ namespace quellmark::engine
         {
             context->writer.reset();
             AudioFile (engine, context->tempFile).deleteFile();
+            context.reset();
         }
+
+        // The nodes may hold the last reference to a plugin, whose destruction belongs
+        // to the message thread; the job usually ends on a render worker.
+        if (node != nullptr && ! juce::MessageManager::existsAndIsCurrentThread())
+            juce::MessageManager::callAsync ([n = std::shared_ptr<AudioNode> (std::move (node))] {});
     }
 
     bool AudioNodeRenderJob::setUpRender()

@@ -266,15 +266,16 @@ namespace quellmark::engine
 
     juce::int64 ClipEffects::getCurrentChainHash()
     {
-        if (getInputIdentityHash() != outputsInputIdentity)
+        // The effects' state belongs to the message thread: elsewhere, answer from the
+        // cache (a hash made for another input is no answer) and compute nothing.
+        if (! juce::MessageManager::existsAndIsCurrentThread())
         {
-            // The effects' state belongs to the message thread: elsewhere, answer
-            // without touching it.
-            if (! juce::MessageManager::existsAndIsCurrentThread())
-                return objects.isEmpty() ? 0 : objects.getLast()->getChainHash();
-
-            forgetAllOutputs();
+            const auto cached = chainHash.load();
+            return cached != -1 && getInputIdentityHash() == outputsInputIdentity.load() ? cached : 0;
         }
+
+        if (getInputIdentityHash() != outputsInputIdentity)
+            forgetAllOutputs();
 
         if (chainHash == -1)
         {

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 
 #include "engine/model/clips/effects/ClipEffect.h"
@@ -114,8 +115,8 @@ namespace quellmark::engine
             effect's chain hash. */
         juce::int64 getInputIdentityHash() const;
 
-        /** Hash of the whole chain, -1 until computed. */
-        juce::int64 chainHash = -1;
+        /** Hash of the whole chain, -1 until computed. Read on render threads too. */
+        std::atomic<juce::int64> chainHash { -1 };
 
         AudioClipBase& clip;
         Edit& edit;
@@ -133,7 +134,7 @@ namespace quellmark::engine
         bool removingChild = false;
 
         // The source identity the effects' output files were named for.
-        juce::int64 outputsInputIdentity = 0;
+        std::atomic<juce::int64> outputsInputIdentity { 0 };
 
         UsedRange computeUsedRange() const;
         void invalidateAndTellClip();

@@ -27,6 +27,47 @@ namespace quellmark::engine
         {
             return s.hashCode64();
         }
+
+        /** Counts itself as running from its set-up to its end, so that parameter moves
+            the plugin makes while it renders aren't taken for the user's edits. */
+        class PluginEffectRenderJob  : public AudioNodeRenderJob
+        {
+        public:
+            PluginEffectRenderJob (std::shared_ptr<std::atomic<int>> counter, Engine& e, const AudioFile& dest,
+                                   const AudioFile& src, std::unique_ptr<AudioNode> rootNode, double preroll)
+                : AudioNodeRenderJob (e, dest, src, renderBlockSize, std::move (rootNode), preroll),
+                  runningRenders (std::move (counter))
+            {
+            }
+
+            ~PluginEffectRenderJob() override       { stopCounting(); }
+
+            bool setUpRender() override
+            {
+                // Counted before the plugin is prepared: preparing may move parameters too.
+                if (! std::exchange (counting, true))
+                    ++*runningRenders;
+
+                return AudioNodeRenderJob::setUpRender();
+            }
+
+            bool completeRender() override
+            {
+                const bool ok = AudioNodeRenderJob::completeRender();
+                stopCounting();
+                return ok;
+            }
+
+        private:
+            std::shared_ptr<std::atomic<int>> runningRenders;
+            bool counting = false;
+
+            void stopCounting()
+            {
+                if (std::exchange (counting, false))
+                    --*runningRenders;
+            }
+        };
     }
 
     //==============================================================================
@@ -132,8 +173,16 @@ namespace quellmark::engine
 
     void PluginEffect::currentValueChanged (AutomatableParameter& param)
     {
+        // Only the user's edits count: a knob turned in the plugin's window arrives on the
+        // message thread while no render of ours runs. Moves made by automation, by
+        // modifiers or by the plugin itself while it renders would cancel that render
+        // and hold the chain again and again.
+        if (! juce::MessageManager::existsAndIsCurrentThread() || param.isAutomationActive()
+             || runningRenders->load() > 0)
+            return;
+
         // Without automation the parameter's value is what the hash covers, so a change
-        // of it (a knob in the plugin's window) must render the chain again.
+        // of it must render the chain again.
         if (param.getCurve().getNumPoints() == 0)
             waitForUser();
     }
@@ -183,8 +232,8 @@ namespace quellmark::engine
             node = std::make_unique<PluginAudioNode> (plugin, std::move (node));
         }
 
-        ClipEffectRenderJob::Ptr job (new AudioNodeRenderJob (edit.engine, getOutputFile(), source, renderBlockSize,
-                                                              std::move (node), prerollSeconds));
+        ClipEffectRenderJob::Ptr job (new PluginEffectRenderJob (runningRenders, edit.engine, getOutputFile(), source,
+                                                                 std::move (node), prerollSeconds));
 
         if (pluginUnloadInhibitor != nullptr)
         {

@@ -6,6 +6,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <memory>
 
 namespace quellmark::engine
@@ -57,6 +58,10 @@ namespace quellmark::engine
     private:
         std::unique_ptr<ClipEffects::RenderHold> renderHold;
         bool listeningToParameters = false;
+
+        // How many of this effect's render jobs are between set-up and their end; shared
+        // with the jobs, which may outlive the effect.
+        std::shared_ptr<std::atomic<int>> runningRenders = std::make_shared<std::atomic<int>> (0);
 
         void updateParameterListeners();
         void waitForUser();

@@ -55,7 +55,7 @@ namespace quellmark::engine
                                                       juce::int64 blockSizeToUse, double sourceLengthSeconds,
                                                       AudioClipBase& c, WarpTimeManager& manager)
         : BlockBasedRenderJob (e, dest, src, blockSizeToUse, sourceLengthSeconds),
-          clip (c),
+          clip (&c),
           warpTimeManager (&manager),
           renderingInfo (std::make_unique<AudioClipBase::ProxyRenderingInfo>())
     {
@@ -63,16 +63,16 @@ namespace quellmark::engine
 
         renderingInfo->clipTime = TimeRange (TimePosition(), manager.getWarpEndMarkerTime());
         renderingInfo->speedRatio = 1.0;
-        renderingInfo->mode = WarpTimeRenderJob::RenderingInfo::getModeToUse (clip.getStretchMode());
+        renderingInfo->mode = WarpTimeRenderJob::RenderingInfo::getModeToUse (clip->getStretchMode());
         renderingInfo->options = TimeStretcher::ElastiqueProOptions();
     }
 
     WarpTimeEffectRenderJob::~WarpTimeEffectRenderJob()
     {
-        // The manager's count belongs to the message thread; the job usually ends on a
-        // render worker.
-        if (warpTimeManager != nullptr && ! juce::MessageManager::existsAndIsCurrentThread())
-            juce::MessageManager::callAsync ([m = std::move (warpTimeManager)] {});
+        // The counts of the manager and the clip belong to the message thread; the job
+        // usually ends on a render worker.
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            juce::MessageManager::callAsync ([m = std::move (warpTimeManager), c = std::move (clip)] {});
     }
 
     bool WarpTimeEffectRenderJob::renderNextBlock()
@@ -83,7 +83,7 @@ namespace quellmark::engine
             return true;
 
         const auto info = source.getInfo();
-        renderingInfo->audioSegmentList = AudioSegmentList::create (clip, *warpTimeManager, info, info.loopInfo);
+        renderingInfo->audioSegmentList = AudioSegmentList::create (*clip, *warpTimeManager, info, info.loopInfo);
 
         if (writer != nullptr && writer->isOpen()
              && renderingInfo->render (engine, source, *writer, nullptr, progress))

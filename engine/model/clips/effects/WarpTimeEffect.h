@@ -65,7 +65,8 @@ namespace quellmark::engine
         const AudioClipBase::ProxyRenderingInfo& getRenderingInfo() const noexcept  { return *renderingInfo; }
 
     private:
-        AudioClipBase& clip;
+        // Counted, so that a clip deleted while the job runs stays alive until it ends.
+        juce::ReferenceCountedObjectPtr<AudioClipBase> clip;
         WarpTimeManager::Ptr warpTimeManager;
         std::unique_ptr<AudioClipBase::ProxyRenderingInfo> renderingInfo;
 

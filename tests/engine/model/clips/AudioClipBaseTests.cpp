@@ -400,3 +400,23 @@ TEST (AudioClipBase, SwitchingWarpingOffPlaysTheOriginalSourceAgain)
     EXPECT_EQ (clip->getCurrentSourceFile(), source);
     EXPECT_TRUE (clip->allowsClipEffects());
 }
+
+TEST (AudioClipBase, TheEffectChainComesAndGoesWithTheFlagsThatRuleEffectsOut)
+{
+    for (const auto& flag : { IDs::isReversed, IDs::warpTime })
+    {
+        ClipTestEdit fixture;
+        auto v = clipStateWith ({ { flag, true } });
+        v.appendChild (juce::ValueTree (IDs::EFFECTS), nullptr);
+        auto* clip = addAudioClip (fixture, v);
+        ASSERT_NE (clip, nullptr);
+        auto* um = &fixture.edit->getUndoManager();
+        EXPECT_EQ (clip->getClipEffects(), nullptr) << flag.toString();
+
+        clip->state.setProperty (flag, false, um);
+        EXPECT_NE (clip->getClipEffects(), nullptr) << flag.toString();
+
+        clip->state.setProperty (flag, true, um);
+        EXPECT_EQ (clip->getClipEffects(), nullptr) << flag.toString();
+    }
+}

@@ -308,3 +308,35 @@ TEST (WaveAudioClipTakes, CopyingTakesAndReplacingATakesItem)
     EXPECT_EQ (clip.state[IDs::source].toString(), replacement->getID().toString());
     EXPECT_DOUBLE_EQ (clip.getPosition().getOffset().inUnits(), 0.75);
 }
+
+TEST (WaveAudioClipTakes, ReplacingAnItemRewritesTheTakeThatNamesItWhenATakeIsAFile)
+{
+    struct Case { int referenced, take; bool current; };
+
+    // Take 0 is named by a file (no item to reference); the clip plays take 1.
+    for (auto c : { Case { 0, 1, true }, Case { 1, 2, false } })
+    {
+        TakesFixture fixture;
+        auto& clip = fixture.addClip();
+        auto takes = clip.state.getChildWithName (IDs::TAKES);
+        const auto loose = WaveTakeTestEdit::writeConstant (fixture.folder.getChildFile ("loose.wav"), 0.5f, 2.0);
+        takes.addChild (juce::ValueTree (IDs::TAKE, { { IDs::source, loose.getFullPathName() } }), 0, nullptr);
+        ASSERT_EQ (clip.getCurrentTakeIndex(), 1);
+        clip.setOffset (TimeDuration::fromUnits (1.0));
+
+        const auto items = clip.getReferencedItems();
+        ASSERT_EQ (items.size(), 3);
+        const auto replacement = fixture.addTakeItem ("Vocal_archived.wav", 0.5f);
+        auto expected = takeSources (clip);
+        expected.set (c.take, replacement->getID().toString());
+
+        clip.reassignReferencedItem (items[c.referenced], replacement->getID(), 0.25);
+
+        EXPECT_EQ (takeSources (clip), expected) << c.referenced;
+        EXPECT_EQ (clip.state[IDs::source].toString(),
+                   c.current ? replacement->getID().toString() : fixture.items[0]->getID().toString()) << c.referenced;
+
+        // Only the first take's content start moves with its item.
+        EXPECT_DOUBLE_EQ (clip.getPosition().getOffset().inUnits(), 1.0) << c.referenced;
+    }
+}

@@ -53,8 +53,13 @@ namespace
 
     juce::AudioBuffer<float> readWave (const juce::File& f)
     {
+        auto stream = f.createInputStream();
+
+        if (stream == nullptr)
+            return {};
+
         juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (f.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
 
         if (reader == nullptr)
             return {};
@@ -356,4 +361,128 @@ TEST (WaveCompManager, CompsGetItemIdsOfTheirOwnThatNoProjectItemHas)
     // The comp's warning tells a reversed clip's user what is reversed.
     clip.state.setProperty (IDs::isReversed, true, nullptr);
     EXPECT_TRUE (manager.getCompWarningText().startsWith ("Only the rendered comp will be reversed."));
+}
+
+TEST (WaveCompManager, FlatteningRightAfterAnEditSavesTheEditedComp)
+{
+    CompFixture fixture;
+    auto& clip = fixture.addClip();
+    auto& manager = clip.getCompManager();
+
+    auto comp = makeComp (manager, { { 0, 2.0 } });
+    ASSERT_TRUE (waitForRender (clip));
+
+    // The render of the comp as it was is still there while the edit waits to be rendered.
+    comp.getChild (0).setProperty (IDs::takeIndex, 1, nullptr);
+    manager.flattenComp (clip.getCurrentTake(), false);
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! clip.hasAnyTakes(); }, 10000));
+
+    const auto flattened = readWave (clip.getCurrentSourceFile());
+    ASSERT_EQ (flattened.getNumSamples(), 16000);
+    EXPECT_NEAR (flattened.getSample (0, 100), secondTakeValue, 0.001f);
+    EXPECT_NEAR (flattened.getSample (0, 15900), secondTakeValue, 0.001f);
+    EXPECT_TRUE (fixture.ui->warnings.isEmpty());
+}
+
+TEST (WaveCompManager, FlatteningWithNowhereToPutTheCompWarns)
+{
+    for (const bool projectGone : { true, false })
+    {
+        CompFixture fixture;
+        auto& clip = fixture.addClip();
+        auto& manager = clip.getCompManager();
+        makeComp (manager, { { 1, 2.0 } });
+        ASSERT_TRUE (waitForRender (clip));
+
+        if (projectGone)
+            fixture.project = nullptr;
+        else
+            ASSERT_TRUE (fixture.project->removeProjectItem (fixture.first->getID(), false));
+
+        manager.flattenComp (clip.getCurrentTake(), false);
+        ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! manager.isFlattenPending(); }, 10000));
+
+        ASSERT_EQ (fixture.ui->warnings.size(), 1) << projectGone;
+        EXPECT_TRUE (fixture.ui->warnings[0].startsWith ("Problem flattening comp: ")) << fixture.ui->warnings[0];
+        EXPECT_TRUE (clip.hasAnyTakes()) << projectGone;
+        EXPECT_TRUE (clip.isCurrentTakeComp()) << projectGone;
+    }
+}
+
+TEST (WaveCompManager, AReversedClipPlaysAReversedCopyOfItsComp)
+{
+    // Without proxies nothing but the comp's own render brings the reversed copy up to date.
+    for (const bool proxyAllowed : { true, false })
+    {
+        CompFixture fixture;
+        fixture.engine.getPropertyStorage().setSetting (SettingID::compCrossfadeMs, 0);
+        auto& clip = fixture.addClip();
+        auto& manager = clip.getCompManager();
+        clip.state.setProperty (IDs::proxyAllowed, proxyAllowed, nullptr);
+        clip.state.setProperty (IDs::isReversed, true, nullptr);
+
+        // It plays the first take's reversed copy, and nothing more is checked for later.
+        ASSERT_TRUE (runDispatchLoopUntil ([&]
+        {
+            const auto played = clip.getCurrentSourceFile();
+            return played != fixture.first->getSourceFile() && readWave (played).getNumSamples() == 16000;
+        }, 10000)) << proxyAllowed;
+
+        makeComp (manager, { { 0, 0.5 }, { 1, 2.0 } });
+        ASSERT_TRUE (waitForRender (clip)) << proxyAllowed;
+        const auto compFile = manager.getCompRenderFile().getFile();
+        const auto comp = readWave (compFile);
+        const int n = comp.getNumSamples();
+        ASSERT_EQ (n, 16000);
+
+        auto playsReversedComp = [&]
+        {
+            if (clip.getCurrentSourceFile() == compFile)
+                return false;
+
+            const auto played = readWave (clip.getCurrentSourceFile());
+
+            if (played.getNumSamples() != n)
+                return false;
+
+            for (int i = 0; i < n; ++i)
+                if (std::abs (played.getSample (0, i) - comp.getSample (0, n - 1 - i)) > 0.001f)
+                    return false;
+
+            return true;
+        };
+
+        ASSERT_TRUE (runDispatchLoopUntil (playsReversedComp, 10000)) << proxyAllowed;
+
+        // Bringing an already rendered comp up to date keeps playing its reversed copy.
+        manager.triggerCompRender();
+        ASSERT_TRUE (manager.isCompRenderPending());
+        ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! manager.isCompRenderPending(); }, 5000)) << proxyAllowed;
+        EXPECT_TRUE (playsReversedComp()) << proxyAllowed;
+    }
+}
+
+TEST (WaveCompManager, FlatteningACompWhoseIdNowNamesOtherMediaLeavesThatMediaAlone)
+{
+    CompFixture fixture;
+    auto& clip = fixture.addClip();
+    auto& manager = clip.getCompManager();
+
+    // The project has since handed the comp's id to another file.
+    const auto otherFile = WaveTakeTestEdit::writeConstant (fixture.folder.getChildFile ("Other.wav"), 0.75f, 1.0);
+    const auto other = fixture.project->createNewItem (otherFile, ProjectItem::waveItemType, "Other", {}, 2, false);
+    auto comp = makeComp (manager, { { 1, 2.0 } });
+    comp.setProperty (IDs::source, other->getID().toString(), nullptr);
+    clip.setCurrentTake (2);
+    ASSERT_TRUE (clip.isCurrentTakeComp());
+    ASSERT_TRUE (waitForRender (clip));
+
+    manager.flattenComp (clip.getCurrentTake(), false);
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! clip.hasAnyTakes(); }, 10000));
+
+    EXPECT_EQ (other->getSourceFile().getFullPathName(), otherFile.getFullPathName());
+    EXPECT_NEAR (readWave (otherFile).getSample (0, 100), 0.75f, 0.001f);
+    EXPECT_NE (clip.state[IDs::source].toString(), other->getID().toString());
+    EXPECT_NEAR (readWave (clip.getCurrentSourceFile()).getSample (0, 100), secondTakeValue, 0.001f);
+    EXPECT_TRUE (fixture.ui->warnings.isEmpty());
 }

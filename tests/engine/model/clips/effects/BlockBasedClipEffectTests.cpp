@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <thread>
 
 using namespace quellmark::engine;
 using quellmark::testing::readAudioFile;
@@ -450,6 +451,24 @@ TEST_F (BlockBasedClipEffectTest, AFailedWarpFailsAndLeavesNoFileUnderTheEffects
     EXPECT_FALSE (runSteps (*job));
     EXPECT_FALSE (dest.getFile().exists());
     EXPECT_TRUE (leftoverTempFiles().isEmpty()) << leftoverTempFiles().joinIntoString (", ");
+}
+
+TEST_F (BlockBasedClipEffectTest, AWarpJobKeepsItsClipAliveAndLetsItGoOnTheMessageThread)
+{
+    const auto source = writeFile ("clip.wav", makeClick (1.0, 0.25));
+    auto& clip = addClip (source, 1.0);
+    const juce::WeakReference<Clip> weakClip (&clip);
+
+    juce::ValueTree parent ("EFFECT");
+    WarpTimeManager::Ptr manager = new WarpTimeManager (*edit.edit, fileOf (source), parent);
+    JobPtr job = new WarpTimeEffectRenderJob (edit.engine, nextDestination(), fileOf (source), 1024, 1.0, clip, *manager);
+
+    clip.removeFromParent();
+    EXPECT_NE (weakClip.get(), nullptr) << "a clip deleted while its job runs would leave the job dangling";
+
+    std::thread ([&job] { job = nullptr; }).join();
+    EXPECT_NE (weakClip.get(), nullptr) << "not let go on the worker";
+    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return weakClip.get() == nullptr; }, 5000));
 }
 
 TEST_F (BlockBasedClipEffectTest, AChainWhoseWarpFailsReportsFailureWithoutPassingOnUnwarpedAudio)

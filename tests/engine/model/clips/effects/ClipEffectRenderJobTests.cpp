@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 using namespace quellmark::engine;
 using quellmark::testing::AudioFileTestEngine;
@@ -190,6 +192,47 @@ TEST_F (ClipEffectRenderJobTest, ANodeRenderRecordsTheSourceLengthAndReplacesThe
     EXPECT_FLOAT_EQ (job.progress.load(), 1.0f);
     expectSamples (files.readAll (dest.getFile()), signal, 1.0f);
     EXPECT_TRUE (temporaryFiles().isEmpty());
+}
+
+TEST_F (ClipEffectRenderJobTest, ANodeTreeLetGoOnAWorkerIsDeletedOnTheMessageThread)
+{
+    // The tree may hold the last reference to a plugin, which must die on the message thread.
+    struct TrackedNode  : public ProbeNode
+    {
+        TrackedNode (std::atomic<int>& d, std::atomic<bool>& m)  : ProbeNode (2), deletions (d), onMessageThread (m) {}
+
+        ~TrackedNode() override
+        {
+            onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+            ++deletions;
+        }
+
+        std::atomic<int>& deletions;
+        std::atomic<bool>& onMessageThread;
+    };
+
+    const auto source = files.writeFile ("source.wav", AudioFileTestEngine::makeSignal (2, 5000));
+
+    for (const bool runToTheEnd : { true, false })
+    {
+        std::atomic<int> deletions { 0 };
+        std::atomic<bool> onMessageThread { false };
+        ClipEffect::ClipEffectRenderJob::Ptr job (new AudioNodeRenderJob (files.engine, fileNamed ("proxy_9.wav"), source, 1024,
+                                                                          std::make_unique<TrackedNode> (deletions, onMessageThread), 0.0));
+
+        std::thread worker ([&job, runToTheEnd]
+        {
+            if (runToTheEnd)
+                runStep (*job);
+
+            job = nullptr;
+        });
+
+        ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return deletions.load() > 0; }, 10000)) << runToTheEnd;
+        worker.join();
+        EXPECT_EQ (deletions.load(), 1) << runToTheEnd;
+        EXPECT_TRUE (onMessageThread.load()) << runToTheEnd;
+    }
 }
 
 TEST_F (ClipEffectRenderJobTest, PreRollRendersWholeBlocksBeforeTimeZeroAndDiscardsThem)

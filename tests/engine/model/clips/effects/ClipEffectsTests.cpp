@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace quellmark::engine;
 using quellmark::testing::readAudioFile;
 using quellmark::testing::runDispatchLoopUntil;
@@ -468,6 +470,28 @@ TEST_F (ClipEffectsTest, MovingTheClipKeepsTheFilesWhileSpeedOrLoopChangesForget
         else
             EXPECT_EQ (effect.destination, before) << c.property.toString();
     }
+}
+
+TEST_F (ClipEffectsTest, OffTheMessageThreadTheChainHashComesOnlyFromTheCache)
+{
+    auto* clip = addClip (writeWav ("source.wav", makeSignal (4410, 0)), { "invert" }, false);
+    ASSERT_NE (clip, nullptr);
+    auto& effects = *clip->getClipEffects();
+
+    const auto hashOnAWorker = [&effects]
+    {
+        juce::int64 h = -2;
+        std::thread ([&] { h = effects.getCurrentChainHash(); }).join();
+        return h;
+    };
+
+    effects.forgetAllOutputs();
+    EXPECT_EQ (hashOnAWorker(), 0);
+    EXPECT_EQ (effects.chainHash.load(), -1) << "the effects' state is the message thread's";
+
+    const auto hash = effects.getCurrentChainHash();
+    ASSERT_NE (hash, 0);
+    EXPECT_EQ (hashOnAWorker(), hash);
 }
 
 TEST_F (ClipEffectsTest, AddingRemovingOrReorderingEffectsForgetsEveryFile)

@@ -508,6 +508,33 @@ TEST_F (PluginClipEffectTest, OnlyRealEditsHoldAndRestartTheChain)
     }
 }
 
+TEST_F (PluginClipEffectTest, ParameterMovesDuringItsOwnRenderAreNotEdits)
+{
+    chain.make (makeRamp (1000), { "filter" }, [] (juce::ValueTree& v, int)
+    {
+        v.appendChild (juce::ValueTree (IDs::PLUGIN, { { IDs::type, "volume" } }), nullptr);
+    });
+
+    auto& effect = chain.effectAt<PluginEffect> (0);
+    auto& volume = *effect.plugin->getAutomatableParameterByID ("volume");
+    auto job = effect.createRenderJob (AudioFile (chain.edit.engine, chain.sourceFile), 1000 / rate);
+    ASSERT_NE (job, nullptr);
+
+    // As the plugin or its modifiers would while it renders.
+    ASSERT_TRUE (job->setUpRender());
+    volume.setParameter (0.1f, juce::sendNotificationSync);
+    EXPECT_EQ (chain.effects->getRenderHoldCount(), 0);
+
+    while (! job->renderNextBlock()) {}
+    ASSERT_TRUE (job->completeRender());
+
+    // Once the render is over, a knob turned by the user counts again.
+    effect.pluginUnloadInhibitor->acquire();
+    volume.setParameter (0.2f, juce::sendNotificationSync);
+    effect.pluginUnloadInhibitor->release();
+    EXPECT_EQ (chain.effects->getRenderHoldCount(), 1);
+}
+
 TEST_F (PluginClipEffectTest, AHeldMouseButtonKeepsTheChainFromRenderingAgain)
 {
     chain.make (makeRamp (1000), { "volume" });
