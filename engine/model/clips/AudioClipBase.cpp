@@ -483,39 +483,26 @@ namespace quellmark::engine
         }
     }
 
-    TimeDuration AudioClipBase::getFadeIn() const
+    TimeDuration AudioClipBase::getFadeIn() const       { return getFade (true); }
+    TimeDuration AudioClipBase::getFadeOut() const      { return getFade (false); }
+
+    TimeDuration AudioClipBase::getFade (bool isFadeIn) const
     {
         runPendingCrossfadeUpdates();
 
-        if (autoCrossfade.get() && getOverlappingClip (ClipDirection::previous) != nullptr)
-            return autoFadeIn;
+        if (autoCrossfade.get() && getOverlappingClip (isFadeIn ? ClipDirection::previous : ClipDirection::next) != nullptr)
+            return isFadeIn ? autoFadeIn : autoFadeOut;
 
         const auto length = getPosition().getLength();
         const auto in = fadeIn.get();
         const auto out = fadeOut.get();
+        const auto fade = isFadeIn ? in : out;
 
         // The clip may have been shortened since the fades were written.
         if (in + out > length)
-            return length * (in / (in + out));
+            return length * (fade / (in + out));
 
-        return in;
-    }
-
-    TimeDuration AudioClipBase::getFadeOut() const
-    {
-        runPendingCrossfadeUpdates();
-
-        if (autoCrossfade.get() && getOverlappingClip (ClipDirection::next) != nullptr)
-            return autoFadeOut;
-
-        const auto length = getPosition().getLength();
-        const auto in = fadeIn.get();
-        const auto out = fadeOut.get();
-
-        if (in + out > length)
-            return length * (out / (in + out));
-
-        return out;
+        return fade;
     }
 
     AudioClipBase* AudioClipBase::getOverlappingClip (ClipDirection direction) const

@@ -486,6 +486,7 @@ namespace quellmark::engine
         // Mutable because a reader of a fade length runs a pending update first.
         mutable quellmark_utilities::AsyncFunctionCaller asyncFunctionCaller;
         void runPendingCrossfadeUpdates() const;
+        TimeDuration getFade (bool isFadeIn) const;
 
         /** Writes one fade, scaling both when together they would pass the clip's end. */
         void writeFade (juce::CachedValue<TimeDuration>& fade, juce::CachedValue<TimeDuration>& otherFade,
