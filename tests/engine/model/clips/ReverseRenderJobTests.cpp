@@ -1,5 +1,6 @@
 #include "engine/model/clips/ReverseRenderJob.h"
 #include "tests/engine/audio_files/AudioFileTestEngine.h"
+#include "tests/engine/model/export/RenderJobTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,25 +10,12 @@ using namespace quellmark::engine;
 
 namespace
 {
-    struct ResultListener  : public RenderManager::Job::Listener
-    {
-        void jobStarted (RenderManager::Job&) override                  { ++starts; }
-        void jobFinished (RenderManager::Job&, bool ok) override        { result = ok; }
-
-        int starts = 0;
-        std::optional<bool> result;
-    };
-
     struct ReverseRenderJobTest  : public ::testing::Test
     {
         /** Starts the job and pumps the message loop until its end has been delivered. */
         std::optional<bool> run (RenderManager::Job::Ptr job)
         {
-            ResultListener listener;
-            job->addListener (&listener);
-            quellmark::testing::runDispatchLoopUntil ([&] { return listener.result.has_value(); }, 20000);
-            job->removeListener (&listener);
-            return listener.result;
+            return quellmark::testing::waitForRenderJob (job);
         }
 
         juce::Array<juce::File> filesInFolder() const

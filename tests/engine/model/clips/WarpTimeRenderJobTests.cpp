@@ -3,6 +3,7 @@
 #include "engine/model/clips/WaveAudioClip.h"
 #include "tests/engine/audio_files/AudioFileTestEngine.h"
 #include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/engine/model/export/RenderJobTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,6 @@ namespace
 {
     constexpr double rate = 44100.0;
     constexpr int sourceFrames = 22050;
-
-    struct ResultListener  : public RenderManager::Job::Listener
-    {
-        void jobFinished (RenderManager::Job&, bool ok) override        { result = ok; }
-        std::optional<bool> result;
-    };
 
     struct WarpTimeRenderJobTest  : public ::testing::Test
     {
@@ -52,11 +47,7 @@ namespace
 
         std::optional<bool> run (RenderManager::Job::Ptr job)
         {
-            ResultListener listener;
-            job->addListener (&listener);
-            quellmark::testing::runDispatchLoopUntil ([&] { return listener.result.has_value(); }, 30000);
-            job->removeListener (&listener);
-            return listener.result;
+            return quellmark::testing::waitForRenderJob (job);
         }
 
         static std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& f)

@@ -8,6 +8,7 @@
 #include "engine/selection/SelectionManager.h"
 #include "tests/engine/model/clips/ClipTestEdit.h"
 #include "tests/common/AudioTestHelpers.h"
+#include "tests/engine/model/export/RenderJobTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,6 @@ namespace
 
         return b;
     }
-
-    struct ResultListener  : public RenderManager::Job::Listener
-    {
-        void jobFinished (RenderManager::Job&, bool ok) override        { result = ok; }
-        std::optional<bool> result;
-    };
 
     struct BlockBasedClipEffectTest  : public ::testing::Test
     {
@@ -94,11 +89,7 @@ namespace
 
         std::optional<bool> run (RenderManager::Job::Ptr job)
         {
-            ResultListener listener;
-            job->addListener (&listener);
-            quellmark::testing::runDispatchLoopUntil ([&] { return listener.result.has_value(); }, 30000);
-            job->removeListener (&listener);
-            return listener.result;
+            return quellmark::testing::waitForRenderJob (job);
         }
 
         juce::StringArray leftoverTempFiles() const

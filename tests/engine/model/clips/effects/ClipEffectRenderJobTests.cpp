@@ -5,6 +5,7 @@
 #include "engine/playback/graph/BlockRenderContext.h"
 #include "engine/playback/graph/WaveAudioNode.h"
 #include "tests/engine/audio_files/AudioFileTestEngine.h"
+#include "tests/engine/model/export/RenderJobTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -108,12 +109,6 @@ namespace
         const bool failsSetUp;
     };
 
-    struct ResultListener  : public RenderManager::Job::Listener
-    {
-        void jobFinished (RenderManager::Job&, bool ok) override        { result = ok; }
-        std::optional<bool> result;
-    };
-
     struct ClipEffectRenderJobTest  : public ::testing::Test
     {
         /** Runs a step the way the chain does; returns what completeRender said. */
@@ -131,11 +126,7 @@ namespace
 
         std::optional<bool> run (RenderManager::Job::Ptr job)
         {
-            ResultListener listener;
-            job->addListener (&listener);
-            quellmark::testing::runDispatchLoopUntil ([&] { return listener.result.has_value(); }, 30000);
-            job->removeListener (&listener);
-            return listener.result;
+            return quellmark::testing::waitForRenderJob (job);
         }
 
         juce::Array<juce::File> temporaryFiles() const
