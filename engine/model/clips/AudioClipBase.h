@@ -181,19 +181,12 @@ namespace quellmark::engine
         //==============================================================================
         // Loops, speed and tempo following. A clip that follows the tempo ("autoTempo")
         // keeps its loop in beats, any other clip in seconds of its source as played at
-        // its speed. The names on the right are the audio clip's own words for the
-        // clip-wide operations on the left.
-
-        bool hasLoop() const                                    { return isLooping(); }
-        bool hasBeatLoop() const                                { return beatBasedLooping(); }
-        bool isLoopingAllowed() const                           { return canLoop(); }
+        // its speed.
 
         /** The loop's start and length in seconds; a loop in beats is converted at the
             tempo in force at the clip's start. */
         TimePosition getLoopStart() const override;
         TimeDuration getLoopLength() const override;
-        TimePosition getLoopStartTime() const                   { return getLoopStart(); }
-        TimeDuration getLoopLengthTime() const                  { return getLoopLength(); }
 
         /** The loop in beats; a loop in seconds is converted at the clip's start. */
         BeatPosition getLoopStartInBeats() const;
@@ -202,30 +195,24 @@ namespace quellmark::engine
         /** Start within 0 .. the source's played length, length within 0 .. 50 times
             that; a clip that follows the tempo stores the range in beats instead. */
         void setLoopRange (TimeRange) override;
-        void setTimeLoop (TimeRange r)                          { setLoopRange (r); }
 
         /** Start within 0 .. the loop info's beats, length within 0 .. twice that;
             switches tempo following on and the speed back to 1. */
         void setLoopRangeBeats (BeatRange) override;
-        void setBeatLoop (BeatRange r)                          { setLoopRangeBeats (r); }
 
         /** Loops the clip's content and makes the clip that many passes long. */
         void setNumberOfLoops (int) override;
-        void setRepeatCount (int n)                             { setNumberOfLoops (n); }
 
         /** Turns one pass of the loop into the clip's content; nothing when the clip
             doesn't loop. */
         void disableLooping() override;
-        void removeLoop()                                       { disableLooping(); }
 
         /** Ignored while the clip follows the tempo; the loop is rescaled so that it
             keeps its place in the source. */
         void setSpeedRatio (double) override;
-        void changeSpeed (double s)                             { setSpeedRatio (s); }
 
         /** Unlimited (the edit's limit) while looping, else what the source can fill. */
         TimeDuration getMaximumLength() override;
-        TimeDuration getLongestAllowedLength()                  { return getMaximumLength(); }
 
         /** Mirrors the loop range, offset and loop markers within the source, so that a
             reversed clip plays the same part of its audio. */

@@ -19,8 +19,8 @@ namespace quellmark::engine
 
             if (isLooping())
             {
-                firstUse = getLoopStartTime().inUnits() * s;
-                usedLength = getLoopLengthTime().inUnits() * s;
+                firstUse = getLoopStart().inUnits() * s;
+                usedLength = getLoopLength().inUnits() * s;
             }
             else
             {

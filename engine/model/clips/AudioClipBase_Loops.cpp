@@ -189,8 +189,8 @@ namespace quellmark::engine
 
         // The loop keeps its place in the source.
         const double k = oldSpeed / newSpeed;
-        const auto start = getLoopStartTime();
-        const auto length = getLoopLengthTime();
+        const auto start = getLoopStart();
+        const auto length = getLoopLength();
         setLoopRange ({ TimePosition::fromUnits (start.inUnits() * k), length * k });
     }
 

@@ -178,8 +178,8 @@ namespace quellmark::engine
         h ^= (juce::uint64) (juce::int64) elastiqueMode.get();
         h ^= toInt (pos.getLength().inUnits() * 10005.0);
         h ^= toInt (pos.getOffset().inUnits() * 9997.0);
-        h ^= toInt (getLoopStartTime().inUnits() * 8971.0);
-        h ^= toInt (getLoopLengthTime().inUnits() * 7733.0);
+        h ^= toInt (getLoopStart().inUnits() * 8971.0);
+        h ^= toInt (getLoopLength().inUnits() * 7733.0);
         h ^= (juce::uint64) elastiqueOptions.get().toString().hashCode64();
 
         if (! autoTempo.get() && ! autoPitch.get() && std::abs (getSpeedRatio() - 1.0) <= 0.00001

@@ -28,19 +28,16 @@ namespace quellmark::engine
         void initialise() override;
 
         //==============================================================================
-        // Takes. The names on the right are the wave clip's own words for the clip-wide
-        // take operations on the left.
+        // Takes.
 
         /** Whether the clip's TAKES holds at least one take. */
         bool hasAnyTakes() const override                   { return state.getChildWithName (IDs::TAKES).getNumChildren() > 0; }
-        bool hasTakeList() const                            { return hasAnyTakes(); }
 
         /** Removes the whole take list (with undo) and lets the comp manager go. */
         void clearTakes() override;
-        void removeAllTakes()                               { clearTakes(); }
 
-        /** "1. " + the item's name per take; comps (once the comp manager exists) are
-            "Comp #n", takes whose item is gone "<Deleted>". */
+        /** "1. " + the item's name per take; comps, while the clip holds its comp
+            manager, "Comp #n"; takes whose item is gone "<Deleted>". */
         juce::StringArray getTakeDescriptions() const override;
 
         /** Plays take n (clamped into the list): a take whose project item is gone is
@@ -49,14 +46,11 @@ namespace quellmark::engine
 
         /** The last take whose source is the clip's source; -1 when none is. */
         int getCurrentTake() const override;
-        int getCurrentTakeIndex() const                     { return getCurrentTake(); }
 
         /** With comps: all takes; without: the takes before the first comp. */
         int getNumTakes (bool includeComps) override;
-        int countTakes (bool includeComps)                  { return getNumTakes (includeComps); }
 
         bool isCurrentTakeComp() override;
-        bool isPlayingComp()                                { return isCurrentTakeComp(); }
 
         /** One new clip per recorded take (not comps), on the tracks below this clip's
             track, or on new audio tracks there. The clip itself stays as it is. */

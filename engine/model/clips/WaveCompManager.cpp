@@ -188,7 +188,7 @@ namespace quellmark::engine
 
     double WaveCompManager::getClipLoopLength() const
     {
-        return waveClip.getLoopLengthTime().inUnits();
+        return waveClip.getLoopLength().inUnits();
     }
 
     bool WaveCompManager::isAutoTempoOn() const

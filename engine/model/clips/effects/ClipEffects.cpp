@@ -231,10 +231,10 @@ namespace quellmark::engine
                 r.speedRatio = bpm / (60.0 * bps);
         }
 
-        if (clip.hasLoop())
+        if (clip.isLooping())
         {
-            r.rangeStart = clip.getLoopStartTime().inUnits();
-            r.rangeEnd = r.rangeStart + clip.getLoopLengthTime().inUnits();
+            r.rangeStart = clip.getLoopStart().inUnits();
+            r.rangeEnd = r.rangeStart + clip.getLoopLength().inUnits();
         }
         else
         {

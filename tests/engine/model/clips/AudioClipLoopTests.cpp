@@ -73,7 +73,7 @@ TEST (AudioClipLoop, TimeLoopsStayWithinTheSourceAsPlayed)
         ASSERT_NE (clip, nullptr);
         clip->setSpeedRatio (c.speed);
 
-        clip->setTimeLoop (secondsRange (c.start, c.end));
+        clip->setLoopRange (secondsRange (c.start, c.end));
 
         EXPECT_NEAR (loopStartSeconds (*clip), c.expectedStart, 1.0e-9) << c.start << " " << c.end;
         EXPECT_NEAR (loopLengthSeconds (*clip), c.expectedLength, 1.0e-9) << c.start << " " << c.end;
@@ -103,17 +103,17 @@ TEST (AudioClipLoop, BeatLoopsStayWithinTheLoopInfosBeatsAndFollowTheTempo)
         clip->loopInfo.setDoubleProperty (IDs::numBeats, 8.0);
         clip->setSpeedRatio (c.speed);
 
-        clip->setBeatLoop ({ BeatPosition::fromUnits (c.start), BeatDuration::fromUnits (c.length) });
+        clip->setLoopRangeBeats ({ BeatPosition::fromUnits (c.start), BeatDuration::fromUnits (c.length) });
 
         EXPECT_DOUBLE_EQ (loopStartBeats (*clip), c.expectedStart) << c.start;
         EXPECT_DOUBLE_EQ (loopLengthBeats (*clip), c.expectedLength) << c.start;
         EXPECT_TRUE (clip->getAutoTempo());
-        EXPECT_TRUE (clip->hasBeatLoop());
+        EXPECT_TRUE (clip->beatBasedLooping());
         EXPECT_DOUBLE_EQ (clip->getSpeedRatio(), 1.0);
 
         // At 120 bpm two beats take a second.
-        EXPECT_NEAR (clip->getLoopStartTime().inUnits(), c.expectedStart / 2.0, 1.0e-9);
-        EXPECT_NEAR (clip->getLoopLengthTime().inUnits(), c.expectedLength / 2.0, 1.0e-9);
+        EXPECT_NEAR (clip->getLoopStart().inUnits(), c.expectedStart / 2.0, 1.0e-9);
+        EXPECT_NEAR (clip->getLoopLength().inUnits(), c.expectedLength / 2.0, 1.0e-9);
     }
 }
 
@@ -128,7 +128,7 @@ TEST (AudioClipLoop, AutoTempoLengthsFollowTheEditsTempo)
     // Eight beats of source at 120 bpm fill 4 s.
     EXPECT_NEAR (clip->getMaximumLength().inUnits(), 4.0, 1.0e-9);
 
-    clip->setBeatLoop ({ BeatPosition::fromUnits (2.0), BeatDuration::fromUnits (4.0) });
+    clip->setLoopRangeBeats ({ BeatPosition::fromUnits (2.0), BeatDuration::fromUnits (4.0) });
     EXPECT_NEAR (clip->getLoopRange().getLength().inUnits(), 2.0, 1.0e-9);
 
     auto& tempo = fixture.edit->getTempoSequence();
@@ -140,7 +140,7 @@ TEST (AudioClipLoop, AutoTempoLengthsFollowTheEditsTempo)
     EXPECT_NEAR (clip->getLoopRange().getStart().inUnits(), 2.0, 1.0e-9);
     EXPECT_NEAR (clip->getLoopRange().getLength().inUnits(), 4.0, 1.0e-9);
 
-    clip->removeLoop();
+    clip->disableLooping();
     EXPECT_FALSE (clip->isLooping());
     EXPECT_NEAR (clip->getMaximumLength().inUnits(), 8.0, 1.0e-9);
 }
@@ -150,14 +150,14 @@ TEST (AudioClipLoop, SwitchingAutoTempoCarriesTheLoopBetweenSecondsAndBeats)
     ClipTestEdit fixture;
     auto* clip = addClip (fixture, writeWave (10.0, 8000.0), 0.0, 10.0);
     ASSERT_NE (clip, nullptr);
-    clip->setTimeLoop (secondsRange (2.0, 6.0));
+    clip->setLoopRange (secondsRange (2.0, 6.0));
 
     clip->state.setProperty (IDs::autoTempo, true, &fixture.edit->getUndoManager());
     EXPECT_DOUBLE_EQ (loopStartBeats (*clip), 4.0);
     EXPECT_DOUBLE_EQ (loopLengthBeats (*clip), 8.0);
     EXPECT_DOUBLE_EQ (loopStartSeconds (*clip), 0.0);
     EXPECT_DOUBLE_EQ (loopLengthSeconds (*clip), 0.0);
-    EXPECT_TRUE (clip->hasBeatLoop());
+    EXPECT_TRUE (clip->beatBasedLooping());
 
     clip->state.setProperty (IDs::autoTempo, false, &fixture.edit->getUndoManager());
     EXPECT_DOUBLE_EQ (loopStartSeconds (*clip), 2.0);
@@ -171,21 +171,21 @@ TEST (AudioClipLoop, SpeedStaysWithinLimitsAndTheLoopKeepsItsPlaceInTheSource)
     ClipTestEdit fixture;
     auto* clip = addClip (fixture, writeWave (10.0, 8000.0), 0.0, 10.0);
     ASSERT_NE (clip, nullptr);
-    clip->setTimeLoop (secondsRange (1.0, 2.0));
+    clip->setLoopRange (secondsRange (1.0, 2.0));
 
-    clip->changeSpeed (0.001);
+    clip->setSpeedRatio (0.001);
     EXPECT_DOUBLE_EQ (clip->getSpeedRatio(), 0.01);
     EXPECT_NEAR (loopStartSeconds (*clip), 100.0, 1.0e-6);
     EXPECT_NEAR (loopLengthSeconds (*clip), 100.0, 1.0e-6);
 
-    clip->changeSpeed (50.0);
+    clip->setSpeedRatio (50.0);
     EXPECT_DOUBLE_EQ (clip->getSpeedRatio(), 20.0);
     EXPECT_NEAR (loopStartSeconds (*clip), 0.05, 1.0e-9);
     EXPECT_NEAR (loopLengthSeconds (*clip), 0.05, 1.0e-9);
 
     // A clip that follows the tempo plays at the edit's speed.
     clip->state.setProperty (IDs::autoTempo, true, nullptr);
-    clip->changeSpeed (2.0);
+    clip->setSpeedRatio (2.0);
     EXPECT_DOUBLE_EQ (clip->getSpeedRatio(), 20.0);
 }
 
@@ -195,7 +195,7 @@ TEST (AudioClipLoop, RepeatingAndRemovingALoop)
     auto* clip = addClip (fixture, writeWave (10.0, 8000.0), 3.0, 5.0, 1.0);
     ASSERT_NE (clip, nullptr);
 
-    clip->setRepeatCount (4);
+    clip->setNumberOfLoops (4);
     EXPECT_NEAR (loopStartSeconds (*clip), 1.0, 1.0e-9);
     EXPECT_NEAR (loopLengthSeconds (*clip), 2.0, 1.0e-9);
     EXPECT_NEAR (clip->getPosition().getStart().inUnits(), 3.0, 1.0e-9);
@@ -204,14 +204,14 @@ TEST (AudioClipLoop, RepeatingAndRemovingALoop)
     EXPECT_EQ (clip->getMaximumLength(), maximumEditLength);
 
     // One pass of the loop becomes the content again.
-    clip->removeLoop();
+    clip->disableLooping();
     EXPECT_FALSE (clip->isLooping());
     EXPECT_NEAR (clip->getPosition().getStart().inUnits(), 3.0, 1.0e-9);
     EXPECT_NEAR (clip->getPosition().getLength().inUnits(), 2.0, 1.0e-9);
     EXPECT_NEAR (clip->getPosition().getOffset().inUnits(), 1.0, 1.0e-9);
 
     // Removing a loop that isn't there keeps the clip as it is.
-    clip->removeLoop();
+    clip->disableLooping();
     EXPECT_NEAR (clip->getPosition().getLength().inUnits(), 2.0, 1.0e-9);
 }
 
@@ -222,8 +222,8 @@ TEST (AudioClipLoop, AClipLeftToMelodyneIsNotRepeated)
     ASSERT_NE (clip, nullptr);
     clip->state.setProperty (IDs::elastiqueMode, 5, nullptr);
 
-    clip->setRepeatCount (4);
-    EXPECT_FALSE (clip->isLoopingAllowed());
+    clip->setNumberOfLoops (4);
+    EXPECT_FALSE (clip->canLoop());
     EXPECT_NEAR (clip->getPosition().getLength().inUnits(), 0.0, 1.0e-9);
 }
 
@@ -232,15 +232,15 @@ TEST (AudioClipLoop, LongestAllowedLength)
     ClipTestEdit fixture;
     auto* noSource = addClip (fixture, {}, 0.0, 2.0);
     ASSERT_NE (noSource, nullptr);
-    EXPECT_NEAR (noSource->getLongestAllowedLength().inUnits(), 100000.0, 1.0e-9);
+    EXPECT_NEAR (noSource->getMaximumLength().inUnits(), 100000.0, 1.0e-9);
 
     auto* clip = addClip (fixture, writeWave (10.0, 8000.0), 20.0, 22.0);
     ASSERT_NE (clip, nullptr);
     clip->setSpeedRatio (2.0);
-    EXPECT_NEAR (clip->getLongestAllowedLength().inUnits(), 5.0, 1.0e-9);
+    EXPECT_NEAR (clip->getMaximumLength().inUnits(), 5.0, 1.0e-9);
 
-    clip->setTimeLoop (secondsRange (0.0, 1.0));
-    EXPECT_EQ (clip->getLongestAllowedLength(), maximumEditLength);
+    clip->setLoopRange (secondsRange (0.0, 1.0));
+    EXPECT_EQ (clip->getMaximumLength(), maximumEditLength);
 }
 
 TEST (AudioClipLoop, MirroringFlipsTheLoopMarkersAndPoints)
@@ -332,7 +332,7 @@ TEST (AudioClipLoop, ALoopingClipPlaysOneSegmentPerPass)
     ClipTestEdit fixture;
     auto* clip = addClip (fixture, writeWave (10.0, 8000.0), 3.0, 5.0, 1.0);
     ASSERT_NE (clip, nullptr);
-    clip->setRepeatCount (4);
+    clip->setNumberOfLoops (4);
 
     AudioSegmentList list (*clip, false, false);
     const auto& segments = list.getSegments();

@@ -143,17 +143,17 @@ TEST (WaveAudioClipTakes, SwitchingTakesClampsTheIndexAndDropsTakesWhoseItemIsGo
     TakesFixture fixture;
     auto& clip = fixture.addClip();
 
-    EXPECT_TRUE (clip.hasTakeList());
-    EXPECT_EQ (clip.getCurrentTakeIndex(), 0);
-    EXPECT_EQ (clip.countTakes (true), 3);
-    EXPECT_EQ (clip.countTakes (false), 3);
+    EXPECT_TRUE (clip.hasAnyTakes());
+    EXPECT_EQ (clip.getCurrentTake(), 0);
+    EXPECT_EQ (clip.getNumTakes (true), 3);
+    EXPECT_EQ (clip.getNumTakes (false), 3);
 
     struct Case { int requested, expected; };
 
     for (auto c : { Case { 9, 2 }, Case { -4, 0 }, Case { 1, 1 } })
     {
         clip.setCurrentTake (c.requested);
-        EXPECT_EQ (clip.getCurrentTakeIndex(), c.expected) << c.requested;
+        EXPECT_EQ (clip.getCurrentTake(), c.expected) << c.requested;
         EXPECT_EQ (clip.state[IDs::source].toString(), fixture.items[c.expected]->getID().toString()) << c.requested;
         EXPECT_EQ (clip.getCurrentSourceFile().getFullPathName(), fixture.items[c.expected]->getSourceFile().getFullPathName()) << c.requested;
     }
@@ -161,12 +161,12 @@ TEST (WaveAudioClipTakes, SwitchingTakesClampsTheIndexAndDropsTakesWhoseItemIsGo
     // The third take's item is gone: selecting it drops it and plays what was playing.
     ASSERT_TRUE (fixture.project->removeProjectItem (fixture.items[2]->getID(), false));
     clip.setCurrentTake (2);
-    EXPECT_EQ (clip.countTakes (true), 2);
-    EXPECT_EQ (clip.getCurrentTakeIndex(), 1);
+    EXPECT_EQ (clip.getNumTakes (true), 2);
+    EXPECT_EQ (clip.getCurrentTake(), 1);
 
     // Of two takes of one item, the later one is the current take.
     clip.addTakeWithId (fixture.items[1]->getID());
-    EXPECT_EQ (clip.getCurrentTakeIndex(), 2);
+    EXPECT_EQ (clip.getCurrentTake(), 2);
 }
 
 TEST (WaveAudioClipTakes, DescriptionsNameTheItemsTheCompsAndTheDeletedTakes)
@@ -184,11 +184,11 @@ TEST (WaveAudioClipTakes, DescriptionsNameTheItemsTheCompsAndTheDeletedTakes)
 
     clip.getCompManager();
     EXPECT_EQ (clip.getTakeDescriptions(), (juce::StringArray { "1. Vocal_take_1", "2. <Deleted>", "3. Vocal_take_3", "4. Comp #1" }));
-    EXPECT_EQ (clip.countTakes (false), 3);
-    EXPECT_EQ (clip.countTakes (true), 4);
+    EXPECT_EQ (clip.getNumTakes (false), 3);
+    EXPECT_EQ (clip.getNumTakes (true), 4);
 
     clip.setCurrentTake (3);
-    EXPECT_TRUE (clip.isPlayingComp());
+    EXPECT_TRUE (clip.isCurrentTakeComp());
 }
 
 TEST (WaveAudioClipTakes, DeletingUnusedTakesKeepsWhatIsPlayedAnywhereAndDeletesFilesOnlyWhenAsked)
@@ -204,7 +204,7 @@ TEST (WaveAudioClipTakes, DeletingUnusedTakesKeepsWhatIsPlayedAnywhereAndDeletes
 
         clip.deleteAllUnusedTakes (deleteFiles);
 
-        EXPECT_FALSE (clip.hasTakeList()) << deleteFiles;
+        EXPECT_FALSE (clip.hasAnyTakes()) << deleteFiles;
         EXPECT_FALSE (clip.state.getChildWithName (IDs::TAKES).isValid()) << deleteFiles;
         EXPECT_EQ (clip.state[IDs::source].toString(), fixture.items[0]->getID().toString()) << deleteFiles;
         EXPECT_EQ (clip.getCurrentSourceFile(), fixture.items[0]->getSourceFile()) << deleteFiles;
@@ -235,7 +235,7 @@ TEST (WaveAudioClipTakes, AFileThatCantBeDeletedKeepsItsItemAndWarnsOnce)
     EXPECT_EQ (fixture.ui->warnings, (juce::StringArray { "Delete Unused Takes: Some of the wave files couldn't be deleted" }));
     EXPECT_NE (fixture.project->getProjectItemForID (fixture.items[1]->getID()), nullptr);
     EXPECT_NE (fixture.project->getProjectItemForID (fixture.items[2]->getID()), nullptr);
-    EXPECT_FALSE (clip.hasTakeList());
+    EXPECT_FALSE (clip.hasAnyTakes());
 }
 
 TEST (WaveAudioClipTakes, TheConfirmationKeepsTheFilesUnlessTheBoxIsTicked)
@@ -251,7 +251,7 @@ TEST (WaveAudioClipTakes, TheConfirmationKeepsTheFilesUnlessTheBoxIsTicked)
         clip.deleteAllUnusedTakesConfirmingWithUser();
 
         EXPECT_EQ (fixture.ui->questions, (juce::StringArray { "Delete Unused Takes / Delete Source Files?" }));
-        EXPECT_EQ (clip.hasTakeList(), c.expectTakes) << c.confirm;
+        EXPECT_EQ (clip.hasAnyTakes(), c.expectTakes) << c.confirm;
 
         for (auto& item : fixture.items)
             EXPECT_TRUE (item->getSourceFile().existsAsFile()) << c.confirm;
@@ -274,7 +274,7 @@ TEST (WaveAudioClipTakes, UnpackingPutsEachRecordedTakeOnANewTrackBelow)
     ASSERT_EQ (tracks.size(), numTracksBefore + 3);
     EXPECT_EQ (clip.getTrack(), tracks[0]);
     EXPECT_TRUE (clip.isShowingTakes());
-    EXPECT_EQ (clip.countTakes (true), 4);
+    EXPECT_EQ (clip.getNumTakes (true), 4);
 
     for (int i = 0; i < 3; ++i)
     {
@@ -321,7 +321,7 @@ TEST (WaveAudioClipTakes, ReplacingAnItemRewritesTheTakeThatNamesItWhenATakeIsAF
         auto takes = clip.state.getChildWithName (IDs::TAKES);
         const auto loose = WaveTakeTestEdit::writeConstant (fixture.folder.getChildFile ("loose.wav"), 0.5f, 2.0);
         takes.addChild (juce::ValueTree (IDs::TAKE, { { IDs::source, loose.getFullPathName() } }), 0, nullptr);
-        ASSERT_EQ (clip.getCurrentTakeIndex(), 1);
+        ASSERT_EQ (clip.getCurrentTake(), 1);
         clip.setOffset (TimeDuration::fromUnits (1.0));
 
         const auto items = clip.getReferencedItems();

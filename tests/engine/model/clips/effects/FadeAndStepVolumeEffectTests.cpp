@@ -216,7 +216,7 @@ TEST_F (FadeInOutEffectTest, WithoutFadesOnlyTheAudioOutsideTheUsedPartIsSilence
         SCOPED_TRACE (type);
         make (makeConstant(), type);
         clip->setLoopRange ({ TimePosition::fromUnits (0.5), TimePosition::fromUnits (1.5) });
-        ASSERT_TRUE (clip->hasLoop());
+        ASSERT_TRUE (clip->isLooping());
 
         expectSamples (render(), [] (double t) { return gateAt (t, 0.5, 1.5); }, 0.0);
 
