@@ -20,6 +20,8 @@ namespace quellmark::engine
 
     AudioProxyGenerator::GeneratorJob::~GeneratorJob()
     {
+        leaveJobManager();
+
         auto& manager = proxy.engine.getAudioFileManager();
 
         // A job deleted before it ran (stopped while queued) must not stay listed.

@@ -108,14 +108,19 @@ void BackgroundJobManager::addJob (ThreadPoolJobWithProgress* job)
 
 void BackgroundJobManager::unregisterJob (ThreadPoolJobWithProgress& job)
 {
-    if (auto list = std::atomic_load (&job.jobList))
+    if (auto list = std::atomic_exchange (&job.jobList, std::shared_ptr<BackgroundJobList>()))
         list->remove (job);
 }
 
 void BackgroundJobManager::removeJob (ThreadPoolJobWithProgress* job)
 {
-    if (job != nullptr)
-        jobList->remove (*job);
+    if (job == nullptr)
+        return;
+
+    // The job forgets this manager's list, so that its destructor doesn't look for it again.
+    auto ours = jobList;
+    std::atomic_compare_exchange_strong (&job->jobList, &ours, std::shared_ptr<BackgroundJobList>());
+    jobList->remove (*job);
 }
 
 int BackgroundJobManager::getNumJobs() const

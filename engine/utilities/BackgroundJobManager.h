@@ -58,7 +58,8 @@ public:
     /** Lists a job; then give it to `pool`. */
     void addJob (ThreadPoolJobWithProgress*);
 
-    /** Takes every entry of a job off the list; called by the job's destructor. */
+    /** Takes every entry of a job off the list; jobs leave by themselves when they
+        are destroyed. */
     void removeJob (ThreadPoolJobWithProgress*);
 
     int getNumJobs() const;

@@ -11,6 +11,14 @@ ThreadPoolJobWithProgress::ThreadPoolJobWithProgress (const juce::String& name)
 
 ThreadPoolJobWithProgress::~ThreadPoolJobWithProgress()
 {
+    // Still listed here means the class implementing getCurrentTaskProgress didn't
+    // leave in its destructor, and the manager may just have called it half-destroyed.
+    jassert (std::atomic_load (&jobList) == nullptr);
+    leaveJobManager();
+}
+
+void ThreadPoolJobWithProgress::leaveJobManager()
+{
     BackgroundJobManager::unregisterJob (*this);
 }
 

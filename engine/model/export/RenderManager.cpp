@@ -148,6 +148,7 @@ namespace quellmark::engine
 
     RenderManager::Job::~Job()
     {
+        leaveJobManager();
         stopTimer();
 
         if (auto* rm = manager.get())

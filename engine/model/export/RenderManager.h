@@ -59,7 +59,7 @@ namespace quellmark::engine
             Job (Engine&, const AudioFile& destination);
             ~Job() override;
 
-            float getCurrentTaskProgress() override             { return progress.load(); }
+            float getCurrentTaskProgress() final                { return progress.load(); }
 
             /** The first call deletes the destination and sets up; each later call
                 renders a block, until done or asked to stop; then the render is

@@ -72,6 +72,8 @@ namespace quellmark::engine
 
     Renderer::RenderTask::~RenderTask()
     {
+        leaveJobManager();
+
         // A task is always finished by whoever started it; this only guards early exits.
         if (writer != nullptr)
             writer->closeForWriting();

@@ -80,7 +80,7 @@ namespace quellmark::engine
             ~RenderTask() override;
 
             JobStatus runJob() override;
-            float getCurrentTaskProgress() override     { return progress.load(); }
+            float getCurrentTaskProgress() final        { return progress.load(); }
             bool canCancel() override                   { return true; }
 
             /** Renders the next block; true when the render is over (done or failed). */

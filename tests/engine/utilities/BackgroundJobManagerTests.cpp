@@ -4,6 +4,8 @@
 #include "tests/common/TestHelpers.h"
 
 #include <cmath>
+#include <functional>
+#include <thread>
 
 namespace quellmark::engine
 {
@@ -11,7 +13,11 @@ namespace
 {
     using quellmark::testing::runDispatchLoopUntil;
 
-    /** A job whose progress the test sets; it runs until asked to stop or released. */
+    // Polls that reached a job whose destructor had begun; must stay 0.
+    std::atomic<int> pollsOfDyingJobs { 0 };
+
+    /** A job whose progress the test sets; it runs until asked to stop or released.
+        Like every job it leaves its manager first thing in its destructor. */
     struct TestJob  : public ThreadPoolJobWithProgress
     {
         TestJob (const juce::String& name, float initialProgress = 0.0f, bool canBeCancelled = false,
@@ -23,11 +29,26 @@ namespace
 
         ~TestJob() override
         {
+            leaveJobManager();
+            beingDestroyed = true;
+
+            if (whileBeingDestroyed)
+                whileBeingDestroyed();
+
             if (destroyed != nullptr)
                 *destroyed = true;
         }
 
-        float getCurrentTaskProgress() override     { return progress; }
+        float getCurrentTaskProgress() final
+        {
+            if (beingDestroyed)
+                ++pollsOfDyingJobs;
+
+            ++polls;
+            polled.signal();
+            return progress;
+        }
+
         bool canCancel() override                   { return cancellable; }
 
         JobStatus runJob() override
@@ -45,7 +66,10 @@ namespace
         const bool cancellable;
         std::atomic<bool>* destroyed;
         bool honoursStop = true;
-        juce::WaitableEvent started, release;
+        juce::WaitableEvent started, release, polled;
+        std::atomic<int> polls { 0 };
+        std::atomic<bool> beingDestroyed { false };
+        std::function<void()> whileBeingDestroyed;
     };
 
     struct CountingListener  : public BackgroundJobManager::Listener
@@ -206,6 +230,85 @@ TEST (BackgroundJobManager, destroyingTheManagerNeverFreesWhatAStuckJobStillUses
     EXPECT_FALSE (destroyed.load());
     job->release.signal();
     EXPECT_TRUE (runDispatchLoopUntil ([&] { return destroyed.load(); }, 10000));
+}
+
+TEST (BackgroundJobManager, aJobIsNeverPolledOnceItsDestructionHasBegun)
+{
+    BackgroundJobManager manager;
+    TestJob keeper ("keeper"); // its progress of 0 keeps the timer polling
+    manager.addJob (&keeper);
+    pollsOfDyingJobs = 0;
+
+    auto dying = std::make_unique<TestJob> ("dying");
+    manager.addJob (dying.get());
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return dying->polls > 0; }));
+
+    // The destructor runs on another thread and lasts several ticks of the timer.
+    dying->whileBeingDestroyed = [&keeper]
+    {
+        for (int tick = 0; tick < 3; ++tick)
+            keeper.polled.wait (2000);
+    };
+
+    std::atomic<bool> destroyed { false };
+    std::thread destroyer ([&] { dying.reset(); destroyed = true; });
+    EXPECT_TRUE (runDispatchLoopUntil ([&] { return destroyed.load(); }));
+    destroyer.join();
+
+    EXPECT_EQ (pollsOfDyingJobs.load(), 0);
+    EXPECT_EQ (manager.getNumJobs(), 1);
+}
+
+// Pool threads delete finished jobs, a batch at a time, while the message thread's
+// timer polls them.
+TEST (BackgroundJobManager, StressJobsDeletedByThePoolWhileTheTimerPolls)
+{
+    BackgroundJobManager manager;
+    TestJob keeper ("keeper");
+    manager.addJob (&keeper);
+    pollsOfDyingJobs = 0;
+
+    constexpr int numRounds = 16, batchSize = BackgroundJobManager::numPoolThreads;
+    std::atomic<int> finished { 0 };
+    std::atomic<bool> feederDone { false };
+
+    std::thread feeder ([&]
+    {
+        for (int round = 0; round < numRounds; ++round)
+        {
+            juce::Array<TestJob*> batch;
+
+            for (int i = 0; i < batchSize; ++i)
+            {
+                auto* job = std::make_unique<TestJob> ("short", 0.5f).release(); // the pool deletes it
+                job->whileBeingDestroyed = [&finished] { ++finished; };
+                manager.addJob (job);
+                manager.pool.addJob (job, true);
+                batch.add (job);
+            }
+
+            // Running jobs are polled; then they all finish and are deleted at once.
+            keeper.polled.reset();
+            keeper.polled.wait (2000);
+
+            for (auto* job : batch)
+                job->release.signal();
+
+            const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+            while (finished < (round + 1) * batchSize && juce::Time::getMillisecondCounter() < deadline)
+                std::this_thread::yield();
+        }
+
+        feederDone = true;
+    });
+
+    EXPECT_TRUE (runDispatchLoopUntil ([&] { return feederDone.load(); }, 30000));
+    feeder.join();
+
+    EXPECT_EQ (finished.load(), numRounds * batchSize);
+    EXPECT_EQ (pollsOfDyingJobs.load(), 0);
+    EXPECT_EQ (manager.getNumJobs(), 1);
 }
 
 } // namespace quellmark::engine

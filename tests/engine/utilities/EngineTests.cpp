@@ -260,7 +260,9 @@ namespace
             return jobHasFinished;
         }
 
-        float getCurrentTaskProgress() override     { return 0.0f; }
+        ~StubbornJob() override                     { leaveJobManager(); }
+
+        float getCurrentTaskProgress() final        { return 0.0f; }
 
         std::atomic<bool>& release;
         std::atomic<bool>& destroyed;
