@@ -50,7 +50,8 @@ namespace quellmark::engine
 
         bool isSampleRateReadable (int rate) noexcept
         {
-            return rate >= FloatAudioFormat::minSampleRate && rate <= FloatAudioFormat::maxSampleRate;
+            return rate == FloatAudioFormat::lowSampleRate
+                || (rate >= FloatAudioFormat::minSampleRate && rate <= FloatAudioFormat::maxSampleRate);
         }
 
         bool isChannelCountReadable (int channels) noexcept

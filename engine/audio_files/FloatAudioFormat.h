@@ -19,8 +19,10 @@ namespace quellmark::engine
 
         static constexpr int headerSize = 512;
 
-        /** The range of sample rates the writer accepts and the reader opens. */
-        static constexpr int minSampleRate = 22050;
+        /** The sample rates the writer accepts and the reader opens: 22050 Hz, which is
+            offered for writing, and every rate from 32000 to 192000 Hz. */
+        static constexpr int lowSampleRate = 22050;
+        static constexpr int minSampleRate = 32000;
         static constexpr int maxSampleRate = 192000;
         static constexpr int maxChannels = 16;
 

@@ -188,13 +188,35 @@ TEST_F (FloatAudioFormatTests, RefusesToWriteFilesItCouldNotRead)
 {
     juce::MemoryOutputStream out;
 
-    for (auto [rate, channels] : { std::pair { 8000.0, 2 }, { 384000.0, 2 }, { 44100.0, 0 }, { 44100.0, 17 } })
+    for (auto [rate, channels] : { std::pair { 8000.0, 2 }, { 24000.0, 2 }, { 31999.0, 1 }, { 384000.0, 2 },
+                                   { 44100.0, 0 }, { 44100.0, 17 } })
     {
         std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (&out, rate, (unsigned int) channels, 32, {}, 0));
         EXPECT_EQ (writer, nullptr) << rate << " Hz, " << channels << " channels";
     }
 
     EXPECT_EQ (format.createWriterFor (nullptr, 44100.0, 2, 32, {}, 0), nullptr);
+}
+
+TEST_F (FloatAudioFormatTests, OpensExactlyTheRatesItWrites)
+{
+    // 22050 Hz is the one rate below 32000 Hz that the format offers, so it is the only one read.
+    const std::pair<int, bool> cases[] = { { 22049, false }, { 22050, true }, { 22051, false }, { 24000, false },
+                                           { 31999, false }, { 32000, true }, { 192000, true }, { 192001, false } };
+
+    for (auto [rate, opens] : cases)
+    {
+        auto f = write ("rate.qmkaudio", 1, 10);
+        juce::MemoryBlock data;
+        f.loadFileAsData (data);
+        auto* bytes = static_cast<char*> (data.getData());
+        const auto stored = juce::ByteOrder::swapIfBigEndian ((juce::uint32) rate);
+        std::memcpy (bytes + 8, &stored, 4);
+        f.replaceWithData (data.getData(), data.getSize());
+
+        auto reader = openStream (f);
+        EXPECT_EQ (reader != nullptr, opens) << rate << " Hz";
+    }
 }
 
 TEST_F (FloatAudioFormatTests, RefusesBadHeadersWithoutCrashing)
