@@ -1,5 +1,6 @@
 #include "engine/audio_files/AudioFileFormatManager.h"
 
+#include "engine/audio_files/CheckedAudioFormats.h"
 #include "engine/audio_files/FloatAudioFormat.h"
 #include "engine/audio_files/RexAudioFormat.h"
 
@@ -49,18 +50,18 @@ namespace quellmark::engine
         {
             switch (kind)
             {
-                case Kind::wav:          return std::make_unique<juce::WavAudioFormat>();
-                case Kind::aiff:         return std::make_unique<juce::AiffAudioFormat>();
+                case Kind::wav:          return std::make_unique<CheckedWavAudioFormat>();
+                case Kind::aiff:         return std::make_unique<CheckedAiffAudioFormat>();
                 case Kind::rawFloat:     return std::make_unique<FloatAudioFormat>();
                 case Kind::ogg:          return std::make_unique<juce::OggVorbisAudioFormat>();
-                case Kind::flac:         return std::make_unique<juce::FlacAudioFormat>();
+                case Kind::flac:         return std::make_unique<CheckedFlacAudioFormat>();
                 case Kind::rex:          return std::make_unique<RexAudioFormat>();
                #if JUCE_WINDOWS && JUCE_USE_WINDOWS_MEDIA_FORMAT
                 case Kind::windowsMedia: return std::make_unique<juce::WindowsMediaAudioFormat>();
                #else
                 case Kind::windowsMedia: return std::make_unique<UnavailableWindowsMediaFormat>();
                #endif
-                case Kind::mp3:          return std::make_unique<juce::MP3AudioFormat>();
+                case Kind::mp3:          return std::make_unique<CheckedMp3AudioFormat>();
             }
 
             jassertfalse;
