@@ -79,7 +79,7 @@ namespace quellmark::engine
 
     void AudioClipBase::timerCallback()
     {
-        if (edit.isLoading() || edit.getTransport().playbackRebuildHoldCount.load() > 0)
+        if (edit.isStillLoading() || edit.getTransport().playbackRebuildHoldCount.load() > 0)
             return;
 
         if (! lastRenderJobFailed && wantsRenderedSource())

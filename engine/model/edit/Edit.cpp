@@ -106,7 +106,7 @@ namespace quellmark::engine
                 }
                 else if (p == IDs::frozen)
                 {
-                    if (! edit.isLoading())
+                    if (! edit.isStillLoading())
                         edit.frozenTrackCallback.updateAsync (0);
                 }
                 else if (isOneOf (p, { IDs::mute, IDs::solo, IDs::soloIsolate }))
@@ -375,26 +375,14 @@ namespace quellmark::engine
         return ProjectItemID::fromString (state[IDs::projectID].toString());
     }
 
-    static Edit::Options makeOptions (Engine& engine, juce::ValueTree state, Edit::Role role,
-                                      Edit::LoadProgress* loadProgress, int undoLevels)
+    static Edit::CreationOptions makeOptions (Engine& engine, juce::ValueTree state, Edit::Role role,
+                                              Edit::LoadProgress* loadProgress, int undoLevels)
     {
-        Edit::Options options { engine, state };
-        options.projectItemID = readProjectItemID (state);
+        Edit::CreationOptions options { engine, state };
+        options.editProjectItemID = readProjectItemID (state);
         options.role = role;
-        options.loadProgress = loadProgress;
+        options.loadContext = loadProgress;
         options.undoLevels = undoLevels;
-        return options;
-    }
-
-    static Edit::Options makeOptions (const Edit::CreationOptions& creation)
-    {
-        Edit::Options options { creation.engine, creation.editState };
-        options.projectItemID = creation.editProjectItemID;
-        options.role = (Edit::Role) creation.role;
-        options.loadProgress = creation.loadContext;
-        options.undoLevels = creation.undoLevels;
-        options.editFileGetter = creation.editFileGetter;
-        options.sourcePathResolver = creation.pathResolver;
         return options;
     }
 
@@ -403,30 +391,25 @@ namespace quellmark::engine
         return std::make_unique<Edit> (options);
     }
 
-    Edit::Edit (const CreationOptions& options)
-        : Edit (makeOptions (options))
-    {
-    }
-
     Edit::Edit (Engine& e, juce::ValueTree v, Role r, LoadProgress* progress, int undoLevels)
         : Edit (makeOptions (e, v, r, progress, undoLevels))
     {
     }
 
-    Edit::Edit (const Options& options)
+    Edit::Edit (const CreationOptions& options)
         : engine (options.engine),
-          state (options.state),
+          state (options.editState),
           tempoSequence (std::make_unique<TempoSequence> (*this)),
           pitchSequence (std::make_unique<PitchSequence> (*this)),
-          projectItemID (options.projectItemID),
-          loadProgress (options.loadProgress),
-          role (options.role)
+          projectItemID (options.editProjectItemID),
+          loadProgress (options.loadContext),
+          role ((Role) options.role)
     {
         CRASH_TRACER
         jassert (state.hasType (IDs::EDIT));
 
         editFileGetter = options.editFileGetter;
-        sourcePathResolver = options.sourcePathResolver;
+        sourcePathResolver = options.pathResolver;
 
         if (! editFileGetter)
             editFileGetter = [this] { return getProjectItemFile(); };

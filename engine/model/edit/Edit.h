@@ -87,14 +87,15 @@ namespace quellmark::engine
             std::atomic<bool> cancelRequested { false };
         };
 
-        /** What a caller passes to build an edit. */
-        struct Options
+        /** What a caller passes to build an edit, through createEdit() or the
+            constructor. The state is shared, not copied. */
+        struct CreationOptions
         {
             Engine& engine;
-            juce::ValueTree state;
-            ProjectItemID projectItemID;
-            Role role = roleInteractive;
-            LoadProgress* loadProgress = nullptr;
+            juce::ValueTree editState;                  ///< the EDIT tree
+            ProjectItemID editProjectItemID;            ///< 0 for an edit outside any project
+            int role = roleInteractive;                 ///< a set of Role flags
+            LoadProgress* loadContext = nullptr;        ///< where construction reports progress
             int undoLevels = 30;
 
             /** Returns the edit's file; when empty, the file of the edit's project item is used. */
@@ -102,20 +103,6 @@ namespace quellmark::engine
 
             /** Turns a stored source path into a file; when empty, relative paths are
                 taken from the edit file's folder. */
-            std::function<juce::File (const juce::String&)> sourcePathResolver;
-        };
-
-        /** The record every edit is built from through createEdit(). The state is
-            shared, not copied; an empty function means the edit's own default. */
-        struct CreationOptions
-        {
-            Engine& engine;
-            juce::ValueTree editState;
-            ProjectItemID editProjectItemID;
-            int role = roleInteractive;                 ///< a set of Role flags
-            LoadProgress* loadContext = nullptr;
-            int undoLevels = 30;
-            std::function<juce::File()> editFileGetter;
             std::function<juce::File (const juce::String&)> pathResolver;
         };
 
@@ -152,7 +139,6 @@ namespace quellmark::engine
         static std::unique_ptr<Edit> createSingleTrackEdit (Engine&);
 
         //==============================================================================
-        explicit Edit (const Options&);
         explicit Edit (const CreationOptions&);
 
         /** Reads the project item id from the state's "projectID" property. */
@@ -173,8 +159,9 @@ namespace quellmark::engine
         bool hasRole (int flags) const noexcept                     { return (role & flags) != 0; }
 
         /** True from construction until loading has finished. */
-        bool isLoading() const noexcept                             { return isLoadInProgress.load(); }
-        bool isStillLoading() const noexcept                        { return isLoading(); }
+        bool isStillLoading() const noexcept                        { return isLoadInProgress.load(); }
+        /** Another name of isStillLoading(), kept for the rack types, which ask by it. */
+        bool isLoading() const noexcept                             { return isStillLoading(); }
 
         /** False until the last step of construction. */
         bool isFullyConstructedEdit() const noexcept                { return isFullyConstructed; }
@@ -194,7 +181,7 @@ namespace quellmark::engine
         /** Stores the id and writes its text into the state's "projectID" without undo. */
         void setProjectItemID (ProjectItemID);
 
-        /** The edit's file (see Options::editFileGetter). */
+        /** The edit's file (see CreationOptions::editFileGetter). */
         juce::File getEditFile() const;
         const std::function<juce::File()>& getEditFileGetter() const noexcept    { return editFileGetter; }
 
@@ -207,7 +194,7 @@ namespace quellmark::engine
             empty file goes back to the own folder. */
         void setTempDirectory (const juce::File&);
 
-        /** Turns a stored source path into a file (see Options::sourcePathResolver). */
+        /** Turns a stored source path into a file (see CreationOptions::pathResolver). */
         juce::File resolvePath (const juce::String&) const;
 
         /** The file a clip's "source" text names: a project item's file (empty when the
@@ -420,12 +407,11 @@ namespace quellmark::engine
 
         /** As createTrack, but first gives the state a new id (without undo) when a live
             track already has its id; a track renumbered so drops a default name. */
-        juce::ReferenceCountedObjectPtr<Track> createTrackWithUniqueID (const juce::ValueTree&);
+        juce::ReferenceCountedObjectPtr<Track> createTrackObject (const juce::ValueTree&);
 
         /** Schedules updateTrackStatuses() on the message thread, unless the edit is
             loading or one is already pending. */
-        void updateTrackStatusesAsync();
-        void scheduleTrackStatusUpdate()                            { updateTrackStatusesAsync(); }
+        void scheduleTrackStatusUpdate();
 
         /** Adds the state at the insert point through the undo manager and returns the
             track made for it; null when the track limit is reached or no track was made.
@@ -587,7 +573,7 @@ namespace quellmark::engine
 
             void timerCallback() override
             {
-                if (edit.isLoading())
+                if (edit.isStillLoading())
                     return;
 
                 stopTimer();
@@ -607,8 +593,7 @@ namespace quellmark::engine
 
         //==============================================================================
         /** Whether the state changed since the edit was built or last saved. */
-        bool hasChangedSinceSaved() const noexcept                  { return changedSinceSaved.load(); }
-        bool hasChanged() const noexcept                            { return hasChangedSinceSaved(); }
+        bool hasChanged() const noexcept                            { return changedSinceSaved.load(); }
 
         /** Delivers the undo manager's pending change notice, then clears the changed
             flag; a save calls it once the edit file is written. */

@@ -191,7 +191,7 @@ namespace quellmark::engine
     {
         CRASH_TRACER
 
-        if (! forceSaveEvenIfUnchanged && ! edit.hasChangedSinceSaved())
+        if (! forceSaveEvenIfUnchanged && ! edit.hasChanged())
             return true;
 
         return writeToFile (getTempVersionFile (edit.getEditFile()), ! forceSaveEvenIfUnchanged);
@@ -213,7 +213,7 @@ namespace quellmark::engine
         if (! saveTempVersion (true))
             return showWriteError (edit, tempFile, warnOfFailure);
 
-        if (forceSaveEvenIfNotModified || edit.hasChangedSinceSaved())
+        if (forceSaveEvenIfNotModified || edit.hasChanged())
         {
             // TODO: notify the edit's project once project items can be looked up.
 

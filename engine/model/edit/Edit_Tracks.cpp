@@ -424,7 +424,7 @@ namespace quellmark::engine
         return track;
     }
 
-    juce::ReferenceCountedObjectPtr<Track> Edit::createTrackWithUniqueID (const juce::ValueTree& v)
+    juce::ReferenceCountedObjectPtr<Track> Edit::createTrackObject (const juce::ValueTree& v)
     {
         auto trackState = v;
         const bool needsNewID = trackCache.find (EditItemID::fromID (trackState)) != nullptr;
@@ -440,9 +440,9 @@ namespace quellmark::engine
         return track;
     }
 
-    void Edit::updateTrackStatusesAsync()
+    void Edit::scheduleTrackStatusUpdate()
     {
-        if (isBeingDestroyed || isLoading() || trackStatusUpdatePending.exchange (true))
+        if (isBeingDestroyed || isStillLoading() || trackStatusUpdatePending.exchange (true))
             return;
 
         juce::MessageManager::callAsync ([weakEdit = juce::WeakReference<Edit> (this)]

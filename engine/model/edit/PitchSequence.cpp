@@ -125,7 +125,7 @@ namespace quellmark::engine
 
         void keysChanged()
         {
-            if (! edit.isLoading())
+            if (! edit.isStillLoading())
                 triggerAsyncUpdate();
         }
 

@@ -108,7 +108,7 @@ namespace quellmark::engine
 
             void sendChange()
             {
-                if (! sequence.edit.isLoading())
+                if (! sequence.edit.isStillLoading())
                     triggerAsyncUpdate();
             }
         };

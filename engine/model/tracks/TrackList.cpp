@@ -94,18 +94,18 @@ namespace quellmark::engine
         if (mayReuse && existing != nullptr && existing->state == v)
         {
             existing->incReferenceCount();
-            edit.updateTrackStatusesAsync();
+            edit.scheduleTrackStatusUpdate();
             return existing;
         }
 
-        auto track = (isBuilding || existing != nullptr) ? edit.createTrackWithUniqueID (v)
+        auto track = (isBuilding || existing != nullptr) ? edit.createTrackObject (v)
                                                          : edit.createTrack (v);
 
         if (track == nullptr)
             return nullptr;
 
         track->incReferenceCount();
-        edit.updateTrackStatusesAsync();
+        edit.scheduleTrackStatusUpdate();
         return track.get();
     }
 
@@ -113,7 +113,7 @@ namespace quellmark::engine
     {
         jassert (t != nullptr);
         t->decReferenceCount();
-        edit.updateTrackStatusesAsync();
+        edit.scheduleTrackStatusUpdate();
     }
 
     void TrackList::newObjectAdded (Track* t)
@@ -135,7 +135,7 @@ namespace quellmark::engine
 
     void TrackList::objectOrderChanged()
     {
-        edit.updateTrackStatusesAsync();
+        edit.scheduleTrackStatusUpdate();
     }
 
     //==============================================================================

@@ -260,7 +260,7 @@ namespace quellmark::engine
     {
         // Whatever this output fed no longer sounds the way its freeze file does; a
         // track being loaded changes nothing, so its freeze and its destination's stay.
-        const bool isLoading = owner.edit.isLoading();
+        const bool isLoading = owner.edit.isStillLoading();
 
         if (! isLoading)
         {

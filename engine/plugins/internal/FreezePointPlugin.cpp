@@ -133,7 +133,7 @@ namespace quellmark::engine
         const auto index = list->indexOf (this);
 
         if (recordedIndex >= 0 && index != recordedIndex
-             && track->isFrozen (Track::FreezeType::individualFreeze) && ! edit.isLoading())
+             && track->isFrozen (Track::FreezeType::individualFreeze) && ! edit.isStillLoading())
         {
             // Tells the track's unfreeze that this plugin stays where it is.
             struct ChangeCounter

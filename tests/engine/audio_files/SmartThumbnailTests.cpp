@@ -210,7 +210,7 @@ TEST_F (SmartThumbnailTests, AFileOlderThanTheAudioIsThrownAwayAndComputedAgain)
 TEST_F (SmartThumbnailTests, AThumbnailOfAnEditKeepsItsDataInTheEditsFolder)
 {
     const auto file = test.writeFile ("edit.wav", makeSteps());
-    Edit::Options options { test.engine, juce::ValueTree (IDs::EDIT) };
+    Edit::CreationOptions options { test.engine, juce::ValueTree (IDs::EDIT) };
     auto edit = std::make_unique<Edit> (options);
 
     const auto thumbFile = thumbnailFileOf (file, edit->getTempDirectory (false));

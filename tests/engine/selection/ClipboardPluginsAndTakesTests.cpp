@@ -22,7 +22,7 @@ namespace quellmark::engine
         {
             PluginPaste()
             {
-                testing::runDispatchLoopUntil ([this] { return ! edit->isLoading(); }, 5000);
+                testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
                 edit->ensureNumberOfAudioTracks (2);
                 auto tracks = getAllTracks (*edit);
 

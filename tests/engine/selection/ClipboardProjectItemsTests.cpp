@@ -53,8 +53,8 @@ namespace quellmark::engine
                   engine (std::make_unique<testing::MemoryPropertyStorage> (settings, folder),
                           std::unique_ptr<UIBehaviour> (ui), std::make_unique<NoDevices>())
             {
-                edit = std::make_unique<Edit> (Edit::Options { engine, juce::ValueTree (IDs::EDIT) });
-                testing::runDispatchLoopUntil ([this] { return ! edit->isLoading(); }, 5000);
+                edit = std::make_unique<Edit> (Edit::CreationOptions { engine, juce::ValueTree (IDs::EDIT) });
+                testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
                 edit->ensureNumberOfAudioTracks (1);
                 insertPoint = std::make_unique<EditInsertPoint> (*edit);
                 insertPoint->nextInsertPointTrack = getFirstAudioTrack (*edit)->itemID;

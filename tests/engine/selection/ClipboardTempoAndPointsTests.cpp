@@ -15,7 +15,7 @@ namespace quellmark::engine
         {
             PointPaste()
             {
-                testing::runDispatchLoopUntil ([this] { return ! edit->isLoading(); }, 5000);
+                testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
             }
 
             TempoSequence& tempo()                  { return edit->getTempoSequence(); }

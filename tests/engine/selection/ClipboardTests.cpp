@@ -58,7 +58,7 @@ namespace
             : behaviour (&getBehaviour())
         {
             edit = createEdit();
-            quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isLoading(); }, 5000);
+            quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
             selectionManager = std::make_unique<SelectionManager> (engine);
             selectionManager->setEditBeingEdited (edit.get());
         }

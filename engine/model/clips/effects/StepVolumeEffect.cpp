@@ -32,7 +32,7 @@ namespace quellmark::engine
         // A new effect starts with its defaults written out and every second step on; a
         // loading edit keeps what it stored.
         if ((! state.hasProperty (IDs::noteLength) || ! state.hasProperty (IDs::crossfadeLength))
-             && ! edit.isLoading())
+             && ! edit.isStillLoading())
         {
             noteLength = noteLength.get();
             crossfadeLength = crossfadeLength.get();

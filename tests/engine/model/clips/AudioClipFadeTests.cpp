@@ -47,9 +47,9 @@ namespace
                       std::unique_ptr<UIBehaviour> (ui),
                       std::make_unique<Behaviour>())
         {
-            Edit::Options options { engine, juce::ValueTree (IDs::EDIT) };
+            Edit::CreationOptions options { engine, juce::ValueTree (IDs::EDIT) };
             edit = std::make_unique<Edit> (options);
-            quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isLoading(); }, 5000);
+            quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
             track = edit->insertNewAudioTrack ({}, nullptr);
         }
 

@@ -76,13 +76,13 @@ namespace
               engine (std::make_unique<quellmark::testing::MemoryPropertyStorage> (settings, folder),
                       std::unique_ptr<UIBehaviour> (ui), std::make_unique<Behaviour>())
         {
-            Edit::Options options { engine, juce::ValueTree (IDs::EDIT) };
-            options.sourcePathResolver = [] (const juce::String& path)
+            Edit::CreationOptions options { engine, juce::ValueTree (IDs::EDIT) };
+            options.pathResolver = [] (const juce::String& path)
             {
                 return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
             };
             edit = std::make_unique<Edit> (options);
-            runDispatchLoopUntil ([this] { return ! edit->isLoading(); }, 5000);
+            runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
             owner = std::make_unique<Owner> (*edit);
         }
 

@@ -65,10 +65,10 @@ namespace quellmark::testing
                       std::unique_ptr<engine::UIBehaviour> (ui),
                       std::unique_ptr<engine::EngineBehaviour> (behaviour))
         {
-            engine::Edit::Options options { engine, juce::ValueTree (engine::IDs::EDIT) };
-            options.sourcePathResolver = [] (const juce::String& path) { return juce::File (path); };
+            engine::Edit::CreationOptions options { engine, juce::ValueTree (engine::IDs::EDIT) };
+            options.pathResolver = [] (const juce::String& path) { return juce::File (path); };
             edit = std::make_unique<engine::Edit> (options);
-            runDispatchLoopUntil ([this] { return ! edit->isLoading(); }, 5000);
+            runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
             owner = std::make_unique<Owner> (*edit);
         }
 

@@ -33,9 +33,9 @@ namespace quellmark::testing
                       std::unique_ptr<engine::UIBehaviour> (ui),
                       std::make_unique<ClipTestEdit::Behaviour>())
         {
-            engine::Edit::Options options { engine, juce::ValueTree (engine::IDs::EDIT) };
+            engine::Edit::CreationOptions options { engine, juce::ValueTree (engine::IDs::EDIT) };
             edit = std::make_unique<engine::Edit> (options);
-            runDispatchLoopUntil ([this] { return ! edit->isLoading(); }, 5000);
+            runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
             owner = std::make_unique<ClipTestEdit::Owner> (*edit);
         }
 

@@ -51,11 +51,11 @@ namespace quellmark::testing
                       std::unique_ptr<engine::UIBehaviour> (ui),
                       std::make_unique<ClipTestEdit::Behaviour>())
         {
-            engine::Edit::Options options { engine, juce::ValueTree (engine::IDs::EDIT) };
-            options.projectItemID = engine::ProjectItemID (projectID, 0x7fff);
+            engine::Edit::CreationOptions options { engine, juce::ValueTree (engine::IDs::EDIT) };
+            options.editProjectItemID = engine::ProjectItemID (projectID, 0x7fff);
             options.editFileGetter = [this] { return folder.getChildFile ("song.edit"); };
             edit = std::make_unique<engine::Edit> (options);
-            runDispatchLoopUntil ([this] { return ! edit->isLoading(); }, 5000);
+            runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
             edit->ensureNumberOfAudioTracks (1);
         }
 

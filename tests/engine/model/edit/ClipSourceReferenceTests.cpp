@@ -12,8 +12,8 @@ namespace
     {
         ClipSourceReferenceTests()
         {
-            Edit::Options options { testEngine.engine, juce::ValueTree (IDs::EDIT) };
-            options.projectItemID = ProjectItemID (projectID, 1);
+            Edit::CreationOptions options { testEngine.engine, juce::ValueTree (IDs::EDIT) };
+            options.editProjectItemID = ProjectItemID (projectID, 1);
             options.editFileGetter = [this] { return folder.getChildFile ("song.edit"); };
             edit = std::make_unique<Edit> (options);
             reference = std::make_unique<ClipSourceReference> (*edit, clipState, IDs::source);

@@ -217,7 +217,7 @@ namespace
 
 TEST_F (EditBookkeepingTests, ChangedPluginStatesAreFlushedOnceAndMarkTheEditChanged)
 {
-    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isLoading(); }, 5000));
+    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000));
     juce::ReferenceCountedObjectPtr<StateCountingPlugin> changed (new StateCountingPlugin (*edit)),
                                                          unchanged (new StateCountingPlugin (*edit));
     edit->resetChangedStatus();
@@ -227,8 +227,8 @@ TEST_F (EditBookkeepingTests, ChangedPluginStatesAreFlushedOnceAndMarkTheEditCha
 
     edit->notePluginStateChanged (*changed);
     edit->notePluginStateChanged (*changed);
-    EXPECT_FALSE (edit->hasChangedSinceSaved());
-    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([this] { return edit->hasChangedSinceSaved(); }, 5000));
+    EXPECT_FALSE (edit->hasChanged());
+    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([this] { return edit->hasChanged(); }, 5000));
 
     edit->flushPluginState (*changed);
     edit->flushPluginState (*changed);

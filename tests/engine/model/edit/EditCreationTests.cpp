@@ -51,7 +51,7 @@ TEST_F (EditCreationTest, EachOptionReachesTheEdit)
     EXPECT_TRUE (progress.completed.load());
     EXPECT_EQ (edit->getEditFile(), editFile);
     EXPECT_EQ (edit->resolvePath ("kick.wav"), juce::File ("/resolved/kick.wav"));
-    EXPECT_FALSE (edit->isLoading());
+    EXPECT_FALSE (edit->isStillLoading());
 }
 
 TEST_F (EditCreationTest, EmptyFunctionsGiveTheDefaults)

@@ -180,7 +180,7 @@ TEST_F (EditFileLoadingTest, EditsAreBuiltForFilesAndForNothing)
     EXPECT_EQ (edit->getEditFile(), file);
     EXPECT_EQ (edit->getProjectItemID().getProjectID(), 0);
     EXPECT_TRUE (edit->getProjectItemID().isValid());
-    EXPECT_FALSE (edit->isLoading());
+    EXPECT_FALSE (edit->isStillLoading());
     EXPECT_EQ (edit->state.getChildWithName (IDs::TRACK)[IDs::name].toString(), "Drums");
     edit.reset();
 

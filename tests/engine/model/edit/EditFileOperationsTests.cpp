@@ -91,7 +91,7 @@ namespace quellmark::testing
         track.setProperty ("name", "Bass & \"Drums\"", nullptr);
         track.setProperty ("volume", 0.25, nullptr);
         edit->state.appendChild (track, nullptr);
-        ASSERT_TRUE (edit->hasChangedSinceSaved());
+        ASSERT_TRUE (edit->hasChanged());
 
         EditFileOperations ops (*edit);
         EXPECT_TRUE (ops.save (true, false, false));
@@ -103,7 +103,7 @@ namespace quellmark::testing
         EXPECT_TRUE (readXml (editFile).isEquivalentTo (edit->state));
 
         EXPECT_FALSE (tempFile.exists());
-        EXPECT_FALSE (edit->hasChangedSinceSaved());
+        EXPECT_FALSE (edit->hasChanged());
         EXPECT_EQ (fixture.behaviour->savedFiles, juce::Array<juce::File> { editFile });
     }
 
@@ -190,7 +190,7 @@ namespace quellmark::testing
         fixture.ui->okAnswer = false;
         EXPECT_FALSE (ops.save (true, false, false));
         EXPECT_EQ (editFile.loadFileAsString(), savedText);
-        EXPECT_TRUE (edit->hasChangedSinceSaved());
+        EXPECT_TRUE (edit->hasChanged());
         ASSERT_EQ (fixture.ui->questions.size(), 1);
         EXPECT_EQ (fixture.ui->questions[0].title, "Save edit");
         EXPECT_TRUE (fixture.ui->questions[0].message.contains (tempFile.getFullPathName()));
@@ -281,7 +281,7 @@ namespace quellmark::testing
             EXPECT_EQ (ops.save (true, false, true), expected) << answer;
             EXPECT_EQ (editFile.loadFileAsString(), "saved before");
             EXPECT_FALSE (tempFile.exists());
-            EXPECT_TRUE (edit->hasChangedSinceSaved());
+            EXPECT_TRUE (edit->hasChanged());
         }
 
         EXPECT_EQ (fixture.ui->questions[0].title, "Closing Edit");
@@ -318,6 +318,6 @@ namespace quellmark::testing
         EXPECT_TRUE (ops.saveAsFile (other));
         EXPECT_TRUE (readXml (other).isEquivalentTo (edit->state));
         EXPECT_FALSE (tempFile.exists());
-        EXPECT_FALSE (edit->hasChangedSinceSaved());
+        EXPECT_FALSE (edit->hasChanged());
     }
 }

@@ -66,7 +66,7 @@ namespace quellmark::testing
         std::unique_ptr<engine::Edit> createEdit (const juce::File& editFile,
                                                   juce::ValueTree state = juce::ValueTree (engine::IDs::EDIT))
         {
-            engine::Edit::Options options { engine, state };
+            engine::Edit::CreationOptions options { engine, state };
             options.editFileGetter = [editFile] { return editFile; };
             return std::make_unique<engine::Edit> (options);
         }

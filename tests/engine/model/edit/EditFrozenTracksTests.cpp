@@ -33,8 +33,8 @@ namespace
                 state.appendChild (track, nullptr);
             }
 
-            Edit::Options options { testEngine.engine, state };
-            options.projectItemID = id;
+            Edit::CreationOptions options { testEngine.engine, state };
+            options.editProjectItemID = id;
             return std::make_unique<Edit> (options);
         }
 
@@ -106,7 +106,7 @@ namespace
         {
             testEngine.engine.getDeviceManager().openDevices();
             edit = testEngine.createEdit();
-            quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isLoading(); });
+            quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); });
             track = edit->insertNewAudioTrack ({}, nullptr);
             track->insertNewClip (TrackItem::Type::wave, "Clip",
                                   { { TimePosition(), TimePosition::fromUnits (2.0) }, {} }, nullptr);

@@ -34,7 +34,7 @@ namespace
                       std::unique_ptr<UIBehaviour> (ui),
                       std::make_unique<NoDevicesBehaviour>())
         {
-            edit = std::make_unique<Edit> (Edit::Options { engine, juce::ValueTree (IDs::EDIT) });
+            edit = std::make_unique<Edit> (Edit::CreationOptions { engine, juce::ValueTree (IDs::EDIT) });
         }
 
         PhysicalMidiInputDevice& addInput (const juce::String& name)

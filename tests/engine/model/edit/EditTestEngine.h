@@ -49,7 +49,7 @@ namespace quellmark::testing
         std::unique_ptr<engine::Edit> createEdit (juce::ValueTree state = juce::ValueTree (engine::IDs::EDIT),
                                                   engine::Edit::Role role = engine::Edit::roleInteractive)
         {
-            engine::Edit::Options options { engine, state };
+            engine::Edit::CreationOptions options { engine, state };
             options.role = role;
             return std::make_unique<engine::Edit> (options);
         }

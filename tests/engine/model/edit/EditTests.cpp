@@ -75,7 +75,7 @@ TEST_F (EditTests, AnEmptyStateGainsEveryChildFixedTrackAndTheMasterVolume)
     auto edit = testEngine.createEdit (state);
 
     EXPECT_EQ (edit->state, state);
-    EXPECT_FALSE (edit->isLoading());
+    EXPECT_FALSE (edit->isStillLoading());
     EXPECT_FALSE (edit->getUndoManager().canUndo());
     EXPECT_TRUE (state.hasProperty (IDs::creationTime));
     EXPECT_FALSE (state.hasProperty (IDs::lastSignificantChange));
@@ -267,7 +267,7 @@ TEST_F (EditTests, BuildingOnABackgroundThreadRunsTheMessageThreadStepsThere)
     builder.join();
 
     ASSERT_NE (edit, nullptr);
-    EXPECT_FALSE (edit->isLoading());
+    EXPECT_FALSE (edit->isStillLoading());
     EXPECT_NE (edit->getMasterTrack(), nullptr);
 }
 
@@ -426,7 +426,7 @@ TEST_F (EditTests, StoredPathsResolveAgainstTheEditFile)
 {
     const auto folder = quellmark::testing::createTemporaryFolder ("edit-paths");
 
-    Edit::Options options { testEngine.engine, juce::ValueTree (IDs::EDIT) };
+    Edit::CreationOptions options { testEngine.engine, juce::ValueTree (IDs::EDIT) };
     options.editFileGetter = [folder] { return folder.getChildFile ("song.edit"); };
     Edit withFile (options);
 
@@ -450,8 +450,8 @@ TEST_F (EditTests, TheMasterVolumeAndPanAreTheOnlyParametersOfAnEmptyEdit)
 
 TEST_F (EditTests, FlushingStampsVersionUserAndProjectWithoutUndoOrAChange)
 {
-    Edit::Options options { testEngine.engine, juce::ValueTree (IDs::EDIT) };
-    options.projectItemID = ProjectItemID (0x12, 0x34);
+    Edit::CreationOptions options { testEngine.engine, juce::ValueTree (IDs::EDIT) };
+    options.editProjectItemID = ProjectItemID (0x12, 0x34);
     Edit edit (options);
     edit.getUndoManager().clearUndoHistory();
 
@@ -464,5 +464,5 @@ TEST_F (EditTests, FlushingStampsVersionUserAndProjectWithoutUndoOrAChange)
     EXPECT_EQ (edit.state[IDs::modifiedBy].toString(), storage.getUserName());
     EXPECT_EQ (edit.state[IDs::projectID].toString(), "12/34");
     EXPECT_FALSE (edit.getUndoManager().canUndo());
-    EXPECT_FALSE (edit.hasChangedSinceSaved());
+    EXPECT_FALSE (edit.hasChanged());
 }

@@ -463,8 +463,8 @@ TEST (OldEditConversion, AnOldVideoPathBecomesAVideoItemOfTheEditsProject)
         video.setProperty (IDs::videoFile, c.path, nullptr);
         state.addChild (video, -1, nullptr);
 
-        Edit::Options options { test.engine, state };
-        options.projectItemID = ProjectItemID (c.projectID, 7);
+        Edit::CreationOptions options { test.engine, state };
+        options.editProjectItemID = ProjectItemID (c.projectID, 7);
         Edit edit (options);
 
         const auto source = ProjectItemID::fromString (video[IDs::videoSource].toString());

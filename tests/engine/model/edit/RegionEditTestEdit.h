@@ -60,9 +60,9 @@ namespace quellmark::testing
             state.appendChild (folder, nullptr);
             state.appendChild (namedTrack (engine::IDs::TRACK, "D"), nullptr);
 
-            engine::Edit::Options options { engine, state };
+            engine::Edit::CreationOptions options { engine, state };
             edit = std::make_unique<engine::Edit> (options);
-            runDispatchLoopUntil ([this] { return ! edit->isLoading(); }, 5000);
+            runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
 
             manager = std::make_unique<engine::SelectionManager> (engine);
             manager->setEditBeingEdited (edit.get());

@@ -93,7 +93,7 @@ namespace
             for (auto& t : tracks)
                 state.appendChild (t, nullptr);
 
-            edit = std::make_unique<Edit> (Edit::Options { engine, state });
+            edit = std::make_unique<Edit> (Edit::CreationOptions { engine, state });
             ASSERT_TRUE (runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }));
 
             // Clips are added after loading so that they get ids of this edit.

@@ -87,7 +87,7 @@ namespace
                 track (1).removeListener (&recorder);
 
             edit.reset();
-            Edit::Options options { engine, state };
+            Edit::CreationOptions options { engine, state };
             edit = std::make_unique<Edit> (options);
             track (1).addListener (&recorder);
         }

@@ -251,7 +251,7 @@ TEST (ClipTrackLimits, AFullTrackRefusesAnotherClipAndLeavesItWhereItWas)
                    std::make_unique<MessageRecorder> (messages),
                    std::make_unique<TwoClipBehaviour>());
 
-    Edit edit (Edit::Options { engine, juce::ValueTree (IDs::EDIT) });
+    Edit edit (Edit::CreationOptions { engine, juce::ValueTree (IDs::EDIT) });
     juce::Array<AudioTrack*> tracks;
 
     for (int i = 0; i < 2; ++i)
