@@ -18,6 +18,7 @@
 #include "engine/plugins/PluginList.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/plugins/ARA/MelodyneFileReader.h"
+#include "engine/model/clips/AudioSegmentList.h"
 
 namespace quellmark::engine
 {
@@ -96,6 +97,8 @@ namespace quellmark::engine
 
     AudioClipBase::~AudioClipBase()
     {
+        // The list may hold chord progression items of the pattern generator reset below.
+        dropCachedSegmentList();
         notifyListenersOfDeletion();
         stopTimer();
         releaseRenderJob();
@@ -218,6 +221,7 @@ namespace quellmark::engine
     //==============================================================================
     void AudioClipBase::changed()
     {
+        dropCachedSegmentList();
         Clip::changed();
         startProxyCheck();
     }
@@ -231,12 +235,14 @@ namespace quellmark::engine
 
     void AudioClipBase::sourceMediaChanged()
     {
+        dropCachedSegmentList();
         Clip::sourceMediaChanged();
         startProxyCheck();
     }
 
     void AudioClipBase::tempoOrPitchChanged()
     {
+        dropCachedSegmentList();
         startProxyCheck();
     }
 

@@ -25,6 +25,12 @@ namespace quellmark::engine
                            public RenderManager::Job::Listener,
                            protected juce::Timer
     {
+        // Built by getCachedSegmentList for the source file beside it; null once dropped.
+        // Declared first: building the members below adds trees to the clip's state, and
+        // the notifications of those additions drop the list.
+        std::unique_ptr<AudioSegmentList> cachedSegmentList;
+        juce::File cachedSegmentListSource;
+
     public:
         AudioClipBase (const juce::ValueTree&, EditItemID, Type, ClipOwner&);
         ~AudioClipBase() override;
@@ -242,6 +248,12 @@ namespace quellmark::engine
         /** Names the clip proxy: covers everything that changes its audio. */
         juce::int64 computeProxyHash();
 
+        /** The clip's segments in edit time without crossfades, built on first use and
+            kept until something they depend on changes: the clip's state or any tree
+            below it, its current source file, the edit's tempo or pitch. Message
+            thread; the reference is valid until the clip next changes. */
+        const AudioSegmentList& getCachedSegmentList();
+
         /** Called before the clip's playback is built: runs a pending proxy check now,
             or starts one when the proxy the clip needs isn't there yet. */
         void checkProxyReady();
@@ -425,6 +437,7 @@ namespace quellmark::engine
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
         void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
         void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
         void valueTreeParentChanged (juce::ValueTree&) override;
 
         /** Set when the last render ended without success, so it isn't retried at once;
@@ -465,6 +478,7 @@ namespace quellmark::engine
 
         // The playback file the last proxy check settled on.
         AudioFile lastProxy;
+        void dropCachedSegmentList() noexcept;
 
         // The crossfade lengths taken from overlapping neighbours; never stored.
         TimeDuration autoFadeIn, autoFadeOut;

@@ -186,10 +186,9 @@ namespace quellmark::engine
              && pitchChange.get() == 0.0f)
             return (juce::int64) h;
 
-        const AudioSegmentList segments (*this, true, true);
         int i = 0;
 
-        for (auto& s : segments.getSegments())
+        for (auto& s : getCachedSegmentList().getSegments())
         {
             juce::uint64 v = s.followedBySilence ? 1234u : 5432u;
             v ^= toInt ((double) (s.transpose * 117.0f));
@@ -201,6 +200,28 @@ namespace quellmark::engine
         }
 
         return (juce::int64) h;
+    }
+
+    const AudioSegmentList& AudioClipBase::getCachedSegmentList()
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+
+        const auto source = getCurrentSourceFile();
+
+        if (cachedSegmentList == nullptr || source != cachedSegmentListSource)
+        {
+            // Building may add the pattern generator's tree, which drops the list being replaced.
+            auto list = std::make_unique<AudioSegmentList> (*this, false, false);
+            cachedSegmentList = std::move (list);
+            cachedSegmentListSource = source;
+        }
+
+        return *cachedSegmentList;
+    }
+
+    void AudioClipBase::dropCachedSegmentList() noexcept
+    {
+        cachedSegmentList.reset();
     }
 
     void AudioClipBase::checkProxyReady()

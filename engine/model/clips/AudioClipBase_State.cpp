@@ -11,6 +11,10 @@ namespace quellmark::engine
 {
     void AudioClipBase::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
     {
+        // The segments depend on the clip's position, which changes without changed() when
+        // the clip isn't on a track, and on trees below it (loop info, warp markers, chords).
+        dropCachedSegmentList();
+
         if (tree == state)
         {
             if (property == IDs::fadeInType || property == IDs::fadeOutType
@@ -125,6 +129,7 @@ namespace quellmark::engine
 
     void AudioClipBase::valueTreeChildAdded (juce::ValueTree& parentTree, juce::ValueTree& child)
     {
+        dropCachedSegmentList();
         Clip::valueTreeChildAdded (parentTree, child);
 
         if (parentTree == state)
@@ -154,6 +159,7 @@ namespace quellmark::engine
 
     void AudioClipBase::valueTreeChildRemoved (juce::ValueTree& parentTree, juce::ValueTree& child, int index)
     {
+        dropCachedSegmentList();
         Clip::valueTreeChildRemoved (parentTree, child, index);
 
         if (parentTree == state)
@@ -226,6 +232,13 @@ namespace quellmark::engine
         if (clipEffects != nullptr)
             for (auto* effect : clipEffects->getEffects())
                 effect->storeStateInTree();
+    }
+
+    void AudioClipBase::valueTreeChildOrderChanged (juce::ValueTree& parentTree, int oldIndex, int newIndex)
+    {
+        // Reordered chords of the pattern generator change the segments.
+        dropCachedSegmentList();
+        Clip::valueTreeChildOrderChanged (parentTree, oldIndex, newIndex);
     }
 
     void AudioClipBase::valueTreeParentChanged (juce::ValueTree& tree)
