@@ -7,6 +7,7 @@ namespace quellmark_utilities
 FavouritesList::FavouritesList (const juce::File& f)
     : file (f)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto folder = file.getParentDirectory();
 
     if (! folder.isDirectory())
@@ -20,17 +21,20 @@ FavouritesList::FavouritesList (const juce::File& f)
 
 FavouritesList::~FavouritesList()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     folderWatcher.removeListener (this);
     cancelPendingUpdate();
 }
 
 bool FavouritesList::contains (const juce::String& item) const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     return item.isNotEmpty() && items.count (item) > 0;
 }
 
 void FavouritesList::setFavourite (const juce::String& item, bool add)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (item.isEmpty())
         return;
 

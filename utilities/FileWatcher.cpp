@@ -11,11 +11,13 @@ FileWatcher::FileWatcher (const juce::File& fileToWatch)
     : file (fileToWatch),
       lastModified (getLastWriteTime (fileToWatch))
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     startTimer (1000);
 }
 
 FileWatcher::~FileWatcher()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     stopTimer();
 }
 

@@ -268,6 +268,7 @@ PresetBrowser::PresetBrowser (juce::ValueTree root)
       presets (childrenOf (presetsRoot)),
       presetList (std::make_unique<PresetList> (*this))
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     addAndMakeVisible (*presetList);
     rebuildFilterComponents();
     presetsRoot.addListener (this);
@@ -275,6 +276,7 @@ PresetBrowser::PresetBrowser (juce::ValueTree root)
 
 PresetBrowser::~PresetBrowser()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     presetsRoot.removeListener (this);
     cancelPendingUpdate();
 }
@@ -283,6 +285,7 @@ void PresetBrowser::addFilterColumn (const juce::String& name, juce::Colour colo
                                      std::function<juce::StringArray (const PresetArray&)> getValues,
                                      std::function<bool (const juce::StringArray&, const juce::ValueTree&)> matches)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     columns.add (new FilterColumn { name, colour, std::move (getValues), std::move (matches) });
     rebuildFilterComponents();
 }
@@ -308,6 +311,7 @@ void PresetBrowser::rebuildFilterComponents()
 
 void PresetBrowser::refreshAll()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     for (auto* component : filterComponents)
         component->refresh();
 
@@ -324,6 +328,7 @@ void PresetBrowser::filterSelectionChanged (FilterComponent& changed)
 
 void PresetBrowser::selectPreset (const juce::ValueTree& preset)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto row = presetList->getItems().indexOf (preset);
 
     if (row >= 0)
@@ -332,6 +337,7 @@ void PresetBrowser::selectPreset (const juce::ValueTree& preset)
 
 void PresetBrowser::setHeader (std::unique_ptr<juce::Component> newHeader)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     header = std::move (newHeader);
 
     if (header != nullptr)
@@ -342,6 +348,7 @@ void PresetBrowser::setHeader (std::unique_ptr<juce::Component> newHeader)
 
 void PresetBrowser::setSearchComponent (std::unique_ptr<SearchComponent> newSearch)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     searchComponent = std::move (newSearch);
 
     if (searchComponent != nullptr)
@@ -352,6 +359,7 @@ void PresetBrowser::setSearchComponent (std::unique_ptr<SearchComponent> newSear
 
 void PresetBrowser::setPreview (std::unique_ptr<PreviewComponent> newPreview)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     preview = std::move (newPreview);
 
     if (preview != nullptr)
@@ -368,6 +376,7 @@ void PresetBrowser::handleAsyncUpdate()
 
 void PresetBrowser::resized()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (auto* methods = findLookAndFeelMethods (*this))
     {
         juce::Array<FilterComponent*> filters (filterComponents.begin(), filterComponents.size());

@@ -34,3 +34,12 @@ struct RealTimeThreadMarker
 };
 
 } // namespace quellmark_utilities
+
+/** Debug-build checks for the entry points of classes tied to the audio thread, or
+    kept off it. The audio device callback and the loops that render audio nodes mark
+    their threads with a RealTimeThreadMarker::ScopedSection. Message-thread entry
+    points use JUCE_ASSERT_MESSAGE_THREAD; the test main runs the message loop on the
+    test thread, so tests may call them directly.
+*/
+#define QUELLMARK_ASSERT_REALTIME_THREAD        jassert (quellmark_utilities::RealTimeThreadMarker::isRealTimeThread());
+#define QUELLMARK_ASSERT_NOT_REALTIME_THREAD    jassert (! quellmark_utilities::RealTimeThreadMarker::isRealTimeThread());

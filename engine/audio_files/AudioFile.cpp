@@ -3,6 +3,7 @@
 #include "engine/audio_files/AudioFileInfo.h"
 #include "engine/audio_files/AudioFileManager.h"
 #include "engine/utilities/Engine.h"
+#include "utilities/RealTimeThreadMarker.h"
 
 namespace quellmark::engine
 {
@@ -25,6 +26,7 @@ namespace quellmark::engine
 
     AudioFileInfo AudioFile::getInfo() const
     {
+        QUELLMARK_ASSERT_NOT_REALTIME_THREAD
         if (isNull())
             return AudioFileInfo (engine);
 

@@ -53,12 +53,14 @@ namespace quellmark::engine
 
     AudioProxyGenerator::~AudioProxyGenerator()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock sl (jobListLock);
         activeJobs.clear();
     }
 
     void AudioProxyGenerator::beginJob (std::unique_ptr<GeneratorJob> job)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         jassert (job != nullptr);
 
         if (job == nullptr)
@@ -86,12 +88,14 @@ namespace quellmark::engine
 
     bool AudioProxyGenerator::hasJobFor (const AudioFile& proxy) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock sl (jobListLock);
         return findJob (proxy) != nullptr;
     }
 
     float AudioProxyGenerator::getJobProgress (const AudioFile& proxy) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock sl (jobListLock);
 
         if (auto* job = findJob (proxy))
@@ -102,6 +106,7 @@ namespace quellmark::engine
 
     void AudioProxyGenerator::deleteProxy (const AudioFile& proxy)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         GeneratorJob* job = nullptr;
 
         {

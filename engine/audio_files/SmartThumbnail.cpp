@@ -11,6 +11,7 @@ namespace quellmark::engine
     SmartThumbnail::SmartThumbnail (Engine& e, const AudioFile& f, juce::Component& componentToRepaint, Edit* ed)
         : engine (e), file (f), edit (ed), component (componentToRepaint)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto& manager = engine.getAudioFileManager();
         thumbnail = engine.getUIBehaviour().createAudioThumbnail (samplesPerThumbnailSample,
                                                                   engine.getAudioFileFormatManager().getReadFormats(),
@@ -24,6 +25,7 @@ namespace quellmark::engine
 
     SmartThumbnail::~SmartThumbnail()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         engine.getAudioFileManager().removeSmartThumbnail (*this);
         thumbnail->clear();
         masterReference.clear();
@@ -33,6 +35,7 @@ namespace quellmark::engine
     //==============================================================================
     void SmartThumbnail::setNewFile (const AudioFile& newFile)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (newFile.getHash() == file.getHash())
             return;
 
@@ -46,6 +49,7 @@ namespace quellmark::engine
 
     void SmartThumbnail::audioFileChanged()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         wasGeneratingProxy = isGeneratingProxy();
         thumbnail->clear();
 
@@ -61,6 +65,7 @@ namespace quellmark::engine
 
     void SmartThumbnail::releaseFile()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         thumbnail->clear();
         thumbnailIsInvalid = true;
 
@@ -78,6 +83,7 @@ namespace quellmark::engine
 
     double SmartThumbnail::getProportionComplete() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto sampleRate = file.getSampleRate();
 
         if (sampleRate <= 0.0)
@@ -175,29 +181,34 @@ namespace quellmark::engine
     void SmartThumbnail::drawChannel (juce::Graphics& g, const juce::Rectangle<int>& area, double startTime,
                                       double endTime, int channelNum, float verticalZoom)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         thumbnail->drawChannel (g, area, startTime, endTime, channelNum, verticalZoom);
     }
 
     void SmartThumbnail::drawChannels (juce::Graphics& g, const juce::Rectangle<int>& area, double startTime,
                                        double endTime, float verticalZoom)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         thumbnail->drawChannels (g, area, startTime, endTime, verticalZoom);
     }
 
     void SmartThumbnail::getApproximateMinMax (double startTime, double endTime, int channelIndex,
                                                float& minValue, float& maxValue) const noexcept
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         thumbnail->getApproximateMinMax (startTime, endTime, channelIndex, minValue, maxValue);
     }
 
     void SmartThumbnail::reset (int numChannels, double sampleRate, juce::int64 totalSamples)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         thumbnail->reset (numChannels, sampleRate, totalSamples);
     }
 
     void SmartThumbnail::addBlock (juce::int64 sampleNumberInSource, const juce::AudioBuffer<float>& newData,
                                    int startOffsetInBuffer, int numSamples)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         thumbnail->addBlock (sampleNumberInSource, newData, startOffsetInBuffer, numSamples);
     }
 }

@@ -146,6 +146,7 @@ namespace quellmark::engine
     MidiProgramManager::MidiProgramManager (Engine& e)
         : engine (e)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (auto xml = engine.getPropertyStorage().getXmlSetting (SettingID::MidiProgramManager))
         {
             for (auto* element : xml->getChildIterator())
@@ -168,6 +169,7 @@ namespace quellmark::engine
 
     void MidiProgramManager::saveAll()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         juce::XmlElement root ("MidiProgramManager");
         root.setAttribute ("createdRootGroup", "1");
 
@@ -184,6 +186,7 @@ namespace quellmark::engine
 
     juce::String MidiProgramManager::getProgramName (int setIndex, int bank, int program) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto* set = getUserSet (setIndex);
 
         if (set == nullptr)
@@ -208,6 +211,7 @@ namespace quellmark::engine
 
     juce::String MidiProgramManager::getBankName (int setIndex, int bank) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (auto* set = getUserSet (setIndex))
             if (juce::isPositiveAndBelow (bank, numBanks) && set->banks[(size_t) bank].name.isNotEmpty())
                 return set->banks[(size_t) bank].name;
@@ -217,6 +221,7 @@ namespace quellmark::engine
 
     juce::String MidiProgramManager::getDefaultCustomName() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         for (auto* set : programSets)
             if (set->name == "Custom")
                 return "Custom";
@@ -226,6 +231,7 @@ namespace quellmark::engine
 
     bool MidiProgramManager::importSetFromFile (int setIndex, const juce::File& file)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto xml = file.hasFileExtension ("midnam") ? parseMidnamFile (file)
                                                     : juce::parseXML (file);
         bool imported = false;
@@ -257,6 +263,7 @@ namespace quellmark::engine
 
     juce::String MidiProgramManager::getPresetSetText (const juce::String& setName) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto zip = openPatchNamesArchive (engine);
 
         for (int i = 0; i < getNumEntries (zip.get()); ++i)

@@ -379,6 +379,7 @@ namespace quellmark::engine
     PatternGenerator::PatternGenerator (Clip& c, juce::ValueTree v)
         : clip (c), state (v)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         jassert (state.hasType (IDs::PATTERNGENERATOR));
         auto* um = getUndoManager();
 
@@ -408,6 +409,7 @@ namespace quellmark::engine
 
     PatternGenerator::~PatternGenerator()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         state.removeListener (this);
         autoUpdateManager.reset();
         loadFinishedCallback.reset();
@@ -444,6 +446,7 @@ namespace quellmark::engine
 
     void PatternGenerator::editFinishedLoading()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (auto* mc = getMidiClip())
         {
             const auto& sequence = mc->getSequence();
@@ -477,6 +480,7 @@ namespace quellmark::engine
     //==============================================================================
     Scale PatternGenerator::getScaleAtBeat (BeatPosition b) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto t = clip.getTimeOfContentBeat (b) + TimeDuration::fromUnits (0.0001);
         const int root = state.getProperty (IDs::scaleRoot, -1);
         const int ownType = state.getProperty (IDs::scaleType, (int) Scale::major);
@@ -499,6 +503,7 @@ namespace quellmark::engine
 
     int PatternGenerator::getKeyAtBeat (BeatPosition b) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const int root = state.getProperty (IDs::scaleRoot, -1);
         const int currentMode = state.getProperty (IDs::mode, (int) off);
 
@@ -522,6 +527,7 @@ namespace quellmark::engine
 
     ChordClip* PatternGenerator::getChordClipAt (TimePosition t) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (auto* chordTrack = clip.edit.getChordTrack())
             for (auto* c : chordTrack->getClips())
                 if (c->getPosition().getStart() <= t && c->getPosition().getEnd() > t)
@@ -532,6 +538,7 @@ namespace quellmark::engine
 
     juce::StringArray PatternGenerator::getTriadNames() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto scale = getScaleAtBeat ({});
         juce::StringArray names;
 
@@ -543,6 +550,7 @@ namespace quellmark::engine
 
     juce::StringArray PatternGenerator::getSeventhNames() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto names = getTriadNames();
 
         for (auto& n : names)
@@ -553,6 +561,7 @@ namespace quellmark::engine
 
     juce::String PatternGenerator::formatRomanNumeral (const juce::String& name) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (! isRomanNumeralChordName (name))
             return name;
 
@@ -566,11 +575,13 @@ namespace quellmark::engine
 
     juce::Array<PatternGenerator::ProgressionItem*> PatternGenerator::getProgression() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         return progressionList->objects;
     }
 
     juce::StringArray PatternGenerator::getChordProgression (bool raw) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         juce::StringArray names;
 
         for (auto* item : progressionList->objects)
@@ -600,6 +611,7 @@ namespace quellmark::engine
 
     void PatternGenerator::setChordProgression (const juce::StringArray& names)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto progression = getOrCreateProgressionState();
         progression.removeAllChildren (getUndoManager());
 
@@ -609,12 +621,14 @@ namespace quellmark::engine
 
     void PatternGenerator::addChordToProgression (const juce::String& name, const juce::String& pitchList)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (getOrCreateProgressionState().getNumChildren() < maxNumChords)
             appendProgressionItem (name, pitchList);
     }
 
     void PatternGenerator::duplicateProgressionItem (int index)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto progression = getOrCreateProgressionState();
         auto item = progression.getChild (index);
 
@@ -624,11 +638,13 @@ namespace quellmark::engine
 
     void PatternGenerator::removeProgressionItem (int index)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         getOrCreateProgressionState().removeChild (index, getUndoManager());
     }
 
     void PatternGenerator::removeProgressionItems (int start, int count)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto progression = getOrCreateProgressionState();
         const int num = progression.getNumChildren();
         const int first = juce::jlimit (0, num, start);
@@ -640,6 +656,7 @@ namespace quellmark::engine
 
     void PatternGenerator::moveProgressionItem (int fromIndex, int toIndex)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto progression = getOrCreateProgressionState();
         auto item = progression.getChild (fromIndex);
 
@@ -652,11 +669,13 @@ namespace quellmark::engine
 
     void PatternGenerator::clearProgression()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         getOrCreateProgressionState().removeAllChildren (getUndoManager());
     }
 
     void PatternGenerator::copyProgressionFrom (const juce::ValueTree& other)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto progression = getOrCreateProgressionState();
         progression.removeAllChildren (getUndoManager());
 
@@ -666,6 +685,7 @@ namespace quellmark::engine
 
     void PatternGenerator::clampProgressionLengths()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         for (auto* item : progressionList->objects)
             if (item->lengthInBeats.get() > patternSpanBeats)
                 item->lengthInBeats = patternSpanBeats;
@@ -673,6 +693,7 @@ namespace quellmark::engine
 
     void PatternGenerator::setChordPatternState (const juce::ValueTree& v)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto* um = getUndoManager();
         state.removeChild (state.getChildWithName (IDs::CHORDPATTERN), um);
         state.addChild (v, -1, um);
@@ -680,6 +701,7 @@ namespace quellmark::engine
 
     void PatternGenerator::setBassPatternState (const juce::ValueTree& v)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto* um = getUndoManager();
         state.removeChild (state.getChildWithName (IDs::BASSPATTERN), um);
         state.addChild (v, -1, um);
@@ -701,6 +723,7 @@ namespace quellmark::engine
 
     juce::StringArray PatternGenerator::getArpStyles() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         juce::String base;
 
         for (int i = 0; i < arpSteps.get(); ++i)
@@ -757,18 +780,21 @@ namespace quellmark::engine
 
     void PatternGenerator::storePatternHash()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto* mc = getMidiClip();
         hash = mc != nullptr ? getNoteHash (mc->getSequence()) : 0;
     }
 
     bool PatternGenerator::canAutoUpdate() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto* mc = getMidiClip();
         return mc != nullptr && autoUpdate.get() && getNoteHash (mc->getSequence()) == hash.get();
     }
 
     void PatternGenerator::setAutoUpdate (bool shouldUpdate)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         autoUpdate = shouldUpdate;
 
         if (shouldUpdate)
@@ -778,6 +804,7 @@ namespace quellmark::engine
     //==============================================================================
     void PatternGenerator::generatePattern()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (auto* mc = getMidiClip())
         {
             if (auto* track = dynamic_cast<AudioTrack*> (mc->getTrack()))
@@ -808,6 +835,7 @@ namespace quellmark::engine
     void PatternGenerator::clearPattern()
     {
         CRASH_TRACER
+        JUCE_ASSERT_MESSAGE_THREAD
 
         if (auto* mc = getMidiClip())
             mc->getSequence().clear (getUndoManager());
@@ -815,6 +843,7 @@ namespace quellmark::engine
 
     double PatternGenerator::getProgressionItems (juce::OwnedArray<ProgressionItem>& items, bool keepAll) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto& self = const_cast<PatternGenerator&> (*this);
 
         if (mode.get() != off && scaleRoot.get() != -2)
@@ -909,6 +938,7 @@ namespace quellmark::engine
     MidiNote* PatternGenerator::addPatternNote (MidiList& sequence, int noteNumber, double start, double length,
                                                 int noteVelocity, int colourIndex, juce::UndoManager* um) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const double clipLength = toBeats (clip.getLengthInBeats());
 
         if (! juce::isPositiveAndBelow (noteNumber, 128) || start + length <= 0.0
@@ -1014,6 +1044,7 @@ namespace quellmark::engine
     void PatternGenerator::generateArpPattern()
     {
         CRASH_TRACER
+        JUCE_ASSERT_MESSAGE_THREAD
         Walk walk;
 
         if (! startWalk (walk))
@@ -1083,6 +1114,7 @@ namespace quellmark::engine
     void PatternGenerator::generateChordPattern()
     {
         CRASH_TRACER
+        JUCE_ASSERT_MESSAGE_THREAD
         Walk walk;
 
         if (! startWalk (walk))
@@ -1124,6 +1156,7 @@ namespace quellmark::engine
     void PatternGenerator::generateBassPattern()
     {
         CRASH_TRACER
+        JUCE_ASSERT_MESSAGE_THREAD
         Walk walk;
 
         if (! startWalk (walk))
@@ -1154,6 +1187,7 @@ namespace quellmark::engine
     void PatternGenerator::generateMelodyPattern()
     {
         CRASH_TRACER
+        JUCE_ASSERT_MESSAGE_THREAD
         Walk walk;
 
         if (! startWalk (walk))
@@ -1235,6 +1269,7 @@ namespace quellmark::engine
     //==============================================================================
     PatternGenerator::NoteType PatternGenerator::getNoteType (const MidiNote& note) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto t = note.getStartBeat();
         const int n = note.getNoteNumber();
         const auto scale = getScaleAtBeat (t);

@@ -52,20 +52,24 @@ namespace quellmark::engine
     SelectedMidiEvents::SelectedMidiEvents (juce::Array<MidiClip*> c)
         : clips (std::move (c))
     {
+        JUCE_ASSERT_MESSAGE_THREAD
     }
 
     SelectedMidiEvents::~SelectedMidiEvents()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         notifyListenersOfDeletion();
     }
 
     juce::String SelectedMidiEvents::getSelectableDescription()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         return TRANS("MIDI Events");
     }
 
     void SelectedMidiEvents::selectionStatusChanged (bool isNowSelected)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (! anySelected())
             SelectionManager::deselectFromAllManagers (this);
 
@@ -80,6 +84,7 @@ namespace quellmark::engine
 
     Edit& SelectedMidiEvents::getEdit() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         jassert (! clips.isEmpty());
         return clips.getFirst()->edit;
     }
@@ -241,16 +246,19 @@ namespace quellmark::engine
 
     void SelectedMidiEvents::setSelected (SelectionManager* m, const juce::Array<MidiNote*>& events, bool add)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         selectEvents (m, events, add, false);
     }
 
     void SelectedMidiEvents::setSelected (SelectionManager* m, const juce::Array<MidiSysexEvent*>& events, bool add, bool keepOtherKinds)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         selectEvents (m, events, add, keepOtherKinds);
     }
 
     void SelectedMidiEvents::setSelected (SelectionManager* m, const juce::Array<MidiControllerEvent*>& events, bool add, bool keepOtherKinds)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         selectEvents (m, events, add, keepOtherKinds);
     }
 
@@ -284,6 +292,7 @@ namespace quellmark::engine
 
     void SelectedMidiEvents::setClips (const juce::Array<MidiClip*>& newClips)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (&newClips != &clips)
             clips = newClips;
 
@@ -295,6 +304,7 @@ namespace quellmark::engine
     //==============================================================================
     void SelectedMidiEvents::moveEvents (TimeDuration startDelta, TimeDuration lengthDelta, int noteDelta)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (clips.isEmpty())
             return;
 
@@ -369,6 +379,7 @@ namespace quellmark::engine
 
     void SelectedMidiEvents::nudge (TimecodeSnapType snapType, int leftRight, int semitones)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (clips.isEmpty())
             return;
 

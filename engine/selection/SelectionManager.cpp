@@ -28,11 +28,13 @@ namespace quellmark::engine
     SelectionManager::SelectionManager (Engine& e)
         : engine (e)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         getLiveManagers().add (this);
     }
 
     SelectionManager::~SelectionManager()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         {
             const juce::ScopedLock sl (lock);
 
@@ -51,17 +53,20 @@ namespace quellmark::engine
 
     juce::Array<SelectionManager*> SelectionManager::getAllSelectionManagers()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         return getLiveManagers();
     }
 
     Edit* SelectionManager::getEdit() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         return editBeingEdited != nullptr ? editObject : nullptr;
     }
 
     //==============================================================================
     void SelectionManager::select (Selectable* object, bool addToCurrentSelection)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock sl (lock);
 
         if (object == nullptr || ! SelectableUpdateTimer::isSelectableValid (object))
@@ -117,6 +122,7 @@ namespace quellmark::engine
 
     void SelectionManager::selectOnly (const SelectableList& list)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (getSelectedObjects().hasSameItems (list))
             return;
 
@@ -129,6 +135,7 @@ namespace quellmark::engine
 
     void SelectionManager::deselect (Selectable* object)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock sl (lock);
 
         if (object == nullptr || ! selected.contains (object))
@@ -142,6 +149,7 @@ namespace quellmark::engine
 
     void SelectionManager::deselectAll()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock sl (lock);
 
         if (selected.isEmpty())
@@ -172,30 +180,35 @@ namespace quellmark::engine
 
     int SelectionManager::getNumObjectsSelected() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock sl (lock);
         return selected.size();
     }
 
     bool SelectionManager::isSelected (const Selectable* s) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock sl (lock);
         return s != nullptr && selected.contains (s);
     }
 
     Selectable* SelectionManager::getSelectedObject (int index) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock sl (lock);
         return selected[index];
     }
 
     SelectableList SelectionManager::getSelectedObjects() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock sl (lock);
         return selected;
     }
 
     void SelectionManager::refreshPropertyPanel()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         ++changeCount;
         sendChangeMessage();
     }
@@ -203,10 +216,12 @@ namespace quellmark::engine
     //==============================================================================
     void SelectionManager::selectableObjectChanged (Selectable*)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
     }
 
     void SelectionManager::selectableObjectAboutToBeDeleted (Selectable* object)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock sl (lock);
 
         if (object != nullptr && selected.contains (object))
@@ -224,6 +239,7 @@ namespace quellmark::engine
 
     bool SelectionManager::copySelected()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock sl (lock);
 
         auto* cls = getFirstSelectedObjectClass();
@@ -247,6 +263,7 @@ namespace quellmark::engine
 
     bool SelectionManager::cutSelected()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock sl (lock);
 
         auto* cls = getFirstSelectedObjectClass();
@@ -267,6 +284,7 @@ namespace quellmark::engine
 
     void SelectionManager::deleteSelected()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock sl (lock);
 
         if (auto* cls = getFirstSelectedObjectClass())
@@ -275,6 +293,7 @@ namespace quellmark::engine
 
     void SelectionManager::selectOtherObjects (int relationship, bool keepOldSelection)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock sl (lock);
 
         if (auto* cls = getFirstSelectedObjectClass())
@@ -283,6 +302,7 @@ namespace quellmark::engine
 
     void SelectionManager::keepSelectedObjectsOnScreen()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock sl (lock);
 
         if (auto* cls = getFirstSelectedObjectClass())
@@ -292,6 +312,7 @@ namespace quellmark::engine
     //==============================================================================
     SelectionManager* SelectionManager::findSelectionManager (const juce::Component& c)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         for (auto* p = c.getParentComponent(); p != nullptr; p = p->getParentComponent())
             if (auto* owner = dynamic_cast<ComponentWithSelectionManager*> (p))
                 return owner->getSelectionManager();
@@ -301,11 +322,13 @@ namespace quellmark::engine
 
     void SelectionManager::refreshAllPropertyPanels()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         forEachLiveManager ([] (SelectionManager& sm) { sm.refreshPropertyPanel(); });
     }
 
     void SelectionManager::notifyManagersShowing (Selectable* s)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         forEachLiveManager ([s] (SelectionManager& sm)
         {
             if (sm.isSelected (s))
@@ -315,6 +338,7 @@ namespace quellmark::engine
 
     void SelectionManager::refreshAllPropertyPanelsShowing (Selectable* s)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (s == nullptr)
             return;
 
@@ -334,11 +358,13 @@ namespace quellmark::engine
 
     void SelectionManager::deselectFromAllManagers (Selectable* s)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         forEachLiveManager ([s] (SelectionManager& sm) { sm.deselect (s); });
     }
 
     void SelectionManager::deselectAllFromAllWindows()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         forEachLiveManager ([] (SelectionManager& sm) { sm.deselectAll(); });
     }
 

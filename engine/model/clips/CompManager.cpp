@@ -88,6 +88,7 @@ namespace quellmark::engine
           clipRef (&c),
           registry (c.edit.engine.getCompManagerRegistry())
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         registry.add (*this);
         changeTrigger = std::make_unique<RenderTrigger> (*this);
         laidOutOffset = clip.getPosition().getOffset().inUnits();
@@ -95,6 +96,7 @@ namespace quellmark::engine
 
     CompManager::~CompManager()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         takeListTree.removeListener (this);
         clipState.removeListener (this);
         registry.remove (*this);
@@ -103,6 +105,7 @@ namespace quellmark::engine
 
     void CompManager::initialise()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         refreshLengthAndRatio();
         renderedTakeIndex = clip.getCurrentTake();
         activateTake (renderedTakeIndex);
@@ -130,11 +133,13 @@ namespace quellmark::engine
     //==============================================================================
     juce::ValueTree CompManager::getActiveTakeState() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         return takeListTree.getChild (clip.getCurrentTake());
     }
 
     bool CompManager::isTakeAComp (int takeIndex) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         return readIsCompProperty (takeListTree.getChild (takeIndex));
     }
 
@@ -145,6 +150,7 @@ namespace quellmark::engine
 
     int CompManager::countNonCompTakes() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto num = takeListTree.getNumChildren();
 
         for (int i = 0; i < num; ++i)
@@ -156,6 +162,7 @@ namespace quellmark::engine
 
     juce::ValueTree CompManager::getSectionAt (double time) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto take = getActiveTakeState();
 
         if (! readIsCompProperty (take))
@@ -178,6 +185,7 @@ namespace quellmark::engine
 
     int CompManager::findSectionEdgeInRange (int takeIndex, juce::Range<double> range, bool& isStartOfTake) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto take = getActiveTakeState();
         const auto num = take.getNumChildren();
 
@@ -202,6 +210,7 @@ namespace quellmark::engine
 
     juce::int64 CompManager::computeCompHash (int takeIndex) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto take = takeListTree.getChild (takeIndex);
 
         if (! take.isValid())
@@ -228,6 +237,7 @@ namespace quellmark::engine
 
     juce::Range<double> CompManager::getCompRange() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto offset = getContentOffset();
         const auto lo = -offset;
         const auto length = clip.isLooping() ? getClipLoopLength() : timeRatio * maxTakeLength;
@@ -238,6 +248,7 @@ namespace quellmark::engine
     //==============================================================================
     juce::ValueTree CompManager::insertSection (int takeIndex, double endTime)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (! readIsCompProperty (getActiveTakeState()))
             addNewComp();
 
@@ -266,6 +277,7 @@ namespace quellmark::engine
 
     void CompManager::setSectionEnd (juce::ValueTree section, double newEndTime)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto t = getCompRange().clipValue (newEndTime);
         const auto oldEnd = getEndTime (section);
 
@@ -278,6 +290,7 @@ namespace quellmark::engine
 
     void CompManager::dropSweptSections (juce::Range<double> range, const juce::ValueTree& sectionToKeep)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto take = getActiveTakeState();
         const auto keptEnd = getEndTime (sectionToKeep);
         auto* um = getUndoManager();
@@ -302,6 +315,7 @@ namespace quellmark::engine
 
     void CompManager::shiftSection (juce::ValueTree section, double newEndTime)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto t = getCompRange().clipValue (newEndTime);
         const auto delta = t - getEndTime (section);
         auto parent = section.getParent();
@@ -333,6 +347,7 @@ namespace quellmark::engine
 
     juce::ValueTree CompManager::divideSectionAt (double time)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto section = getSectionAt (time);
 
         if (! isSection (section))
@@ -347,6 +362,7 @@ namespace quellmark::engine
 
     void CompManager::clearSectionAt (double time, int takeIndex)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto section = getSectionAt (time);
 
         if (! isSection (section))
@@ -393,6 +409,7 @@ namespace quellmark::engine
 
     void CompManager::trimSectionsToLength()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto take = getActiveTakeState();
         const auto range = getCompRange();
 
@@ -420,6 +437,7 @@ namespace quellmark::engine
 
     void CompManager::activateTake (int takeIndex)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (! juce::isPositiveAndBelow (takeIndex, takeListTree.getNumChildren()))
             return;
 

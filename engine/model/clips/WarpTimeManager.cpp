@@ -72,6 +72,7 @@ namespace quellmark::engine
           usesStoredEndMarker (true),
           limitsEndMarkers (false)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         state = c.state.getOrCreateChildWithName (IDs::WARPTIME, &edit.getUndoManager());
         createMarkerList();
         sourceFile = AudioFile (edit.engine, c.getOriginalSourceFile());
@@ -89,6 +90,7 @@ namespace quellmark::engine
           usesStoredEndMarker (false),
           limitsEndMarkers (true)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto parent = parentTree;
         state = parent.getOrCreateChildWithName (IDs::WARPTIME, &edit.getUndoManager());
         createMarkerList();
@@ -98,6 +100,7 @@ namespace quellmark::engine
 
     WarpTimeManager::~WarpTimeManager()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         releaseDetectionJob();
         edit.engine.getWarpTimeManagerRegistry().remove (*this);
         editLoadedCallback.reset();
@@ -125,6 +128,7 @@ namespace quellmark::engine
 
     void WarpTimeManager::editFinishedLoading()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         // Timers may be deleted from their own callback.
         editLoadedCallback.reset();
 
@@ -167,6 +171,7 @@ namespace quellmark::engine
     //==============================================================================
     void WarpTimeManager::setSourceFile (const AudioFile& file)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         sourceFile = file;
 
         if (getNumMarkers() == 0 && file.getHash() != 0 && file.getSampleRate() > 0.0)
@@ -178,6 +183,7 @@ namespace quellmark::engine
 
     AudioFile WarpTimeManager::getSourceFile() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (clip != nullptr)
             return AudioFile (edit.engine, clip->getOriginalSourceFile());
 
@@ -186,12 +192,14 @@ namespace quellmark::engine
 
     const juce::Array<WarpMarker*>& WarpTimeManager::getMarkers() const noexcept
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         return markers->objects;
     }
 
     //==============================================================================
     int WarpTimeManager::insertMarker (const WarpMarker& marker)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto& list = getMarkers();
         int index = list.size();
 
@@ -215,12 +223,14 @@ namespace quellmark::engine
 
     void WarpTimeManager::removeAllMarkers()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         markers->parent.removeAllChildren (&edit.getUndoManager());
         insertDefaultMarkers();
     }
 
     TimePosition WarpTimeManager::moveMarker (int index, TimePosition newWarpTime)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto& list = getMarkers();
 
         if (! juce::isPositiveAndBelow (index, list.size()))
@@ -268,12 +278,14 @@ namespace quellmark::engine
 
     void WarpTimeManager::setWarpEndMarkerTime (TimePosition t)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (toSeconds (t) > 0.0)
             state.setProperty (IDs::warpEndMarkerTime, toSeconds (t), &edit.getUndoManager());
     }
 
     TimePosition WarpTimeManager::getWarpEndMarkerTime() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (usesStoredEndMarker)
             return timeFromSeconds (static_cast<double> (state.getProperty (IDs::warpEndMarkerTime, 0.0)));
 
@@ -291,6 +303,7 @@ namespace quellmark::engine
     //==============================================================================
     TimePosition WarpTimeManager::warpTimeToSourceTime (TimePosition warpTime) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto& list = getMarkers();
 
         if (list.isEmpty())
@@ -335,6 +348,7 @@ namespace quellmark::engine
 
     TimePosition WarpTimeManager::sourceTimeToWarpTime (TimePosition sourceTime) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto& list = getMarkers();
 
         if (list.isEmpty())
@@ -378,6 +392,7 @@ namespace quellmark::engine
 
     juce::Array<TimeRange> WarpTimeManager::getWarpTimeRegions (TimeRange range) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto& list = getMarkers();
 
         if (list.isEmpty())
@@ -413,6 +428,7 @@ namespace quellmark::engine
 
     juce::int64 WarpTimeManager::getHash() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         juce::int64 hash = 0;
 
         for (auto* m : getMarkers())

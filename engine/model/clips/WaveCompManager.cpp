@@ -24,6 +24,7 @@
 #include "engine/utilities/PropertyStorage.h"
 #include "engine/utilities/TemporaryFileManager.h"
 #include "engine/utilities/UIBehaviour.h"
+#include "utilities/RealTimeThreadMarker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -423,8 +424,12 @@ namespace quellmark::engine
             rc.bufferStartSample = 0;
             rc.bufferNumSamples = numSamples;
 
-            combiner.beforeBlock (rc);
-            combiner.renderReplacing (rc);
+            {
+                // The nodes keep the audio thread's rules here too.
+                const quellmark_utilities::RealTimeThreadMarker::ScopedSection renderThread;
+                combiner.beforeBlock (rc);
+                combiner.renderReplacing (rc);
+            }
 
             // A write that fails leaves a file that is short of audio: that's no comp.
             if (! writer.appendBuffer (buffer, numSamples))

@@ -92,10 +92,12 @@ namespace quellmark::engine
           sharedData (sharedDataCache->getOrCreateData (e)),
           writer (ThreadedEditFileWriter::getSharedEditFileWriter())
     {
+        JUCE_ASSERT_MESSAGE_THREAD
     }
 
     EditFileOperations::~EditFileOperations()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         sharedData.reset();
         sharedDataCache->purgeUnused (*writer);
         writer.reset();
@@ -104,6 +106,7 @@ namespace quellmark::engine
 
     juce::int64 EditFileOperations::getLastWriteTime() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         return sharedData->lastWriteTime.load();
     }
 
@@ -128,6 +131,7 @@ namespace quellmark::engine
     bool EditFileOperations::writeToFile (const juce::File& file, bool writeQuickBinaryVersion)
     {
         CRASH_TRACER
+        JUCE_ASSERT_MESSAGE_THREAD
         std::unique_ptr<WaitCursorScope> waitCursor;
 
         if (! writeQuickBinaryVersion)
@@ -190,6 +194,7 @@ namespace quellmark::engine
     bool EditFileOperations::saveTempVersion (bool forceSaveEvenIfUnchanged)
     {
         CRASH_TRACER
+        JUCE_ASSERT_MESSAGE_THREAD
 
         if (! forceSaveEvenIfUnchanged && ! edit.hasChanged())
             return true;
@@ -200,6 +205,7 @@ namespace quellmark::engine
     bool EditFileOperations::save (bool warnOfFailure, bool forceSaveEvenIfNotModified, bool offerToDiscardChanges)
     {
         CRASH_TRACER
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto editFile = edit.getEditFile();
 
         if (editFile.getFullPathName().isEmpty())
@@ -252,6 +258,7 @@ namespace quellmark::engine
     bool EditFileOperations::saveAs()
     {
         CRASH_TRACER
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto currentFile = edit.getEditFile();
 
         // TODO: start at the next numbered name of the current file.
@@ -265,6 +272,7 @@ namespace quellmark::engine
 
     bool EditFileOperations::saveAsFile (const juce::File& newFile)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto currentFile = edit.getEditFile();
 
         if (newFile == currentFile)

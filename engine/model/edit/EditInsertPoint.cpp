@@ -72,11 +72,13 @@ namespace quellmark::engine
 
     EditInsertPoint::EditInsertPoint (Edit& e)  : edit (e)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
     }
 
     void EditInsertPoint::chooseInsertPoint (Track::Ptr& track, TimePosition& time,
                                              bool pastingInToSelectedTracks, SelectionManager* selectionManager)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         chooseInsertPoint (track, time, pastingInToSelectedTracks, selectionManager,
                            [] (Track& t) { return t.isAudioTrack() || t.isFolderTrack(); });
     }
@@ -86,6 +88,7 @@ namespace quellmark::engine
                                              const std::function<bool (Track&)>& allowedTrack)
     {
         CRASH_TRACER
+        JUCE_ASSERT_MESSAGE_THREAD
 
         track = findFirstTrackWithID (edit, nextInsertPointTrack);
         time = nextInsertPointTime;

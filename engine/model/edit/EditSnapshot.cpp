@@ -49,6 +49,7 @@ namespace quellmark::engine
 
     EditSnapshot::~EditSnapshot()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedLock sl (listHolder->lock);
         listHolder->snapshots.removeFirstMatchingValue (this);
     }
@@ -80,12 +81,14 @@ namespace quellmark::engine
 
     void EditSnapshot::refreshFromProjectManager()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         // Project items can't be looked up yet: an item's edit file is read through
         // refreshFromEditFile() once they can.
     }
 
     void EditSnapshot::refreshFromEditFile (const juce::File& editFile, const juce::String& itemName, TimeDuration itemLength)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         clear();
         sourceFile = editFile;
 
@@ -104,6 +107,7 @@ namespace quellmark::engine
 
     void EditSnapshot::setState (const juce::ValueTree& newState, TimeDuration editLength)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         // A tree that only we hold is no one else's copy, so it may be shared from now
         // on; one that others hold may be changed by them, so it is copied.
         if (state.isValid() && state.getReferenceCount() == 1)
@@ -116,6 +120,7 @@ namespace quellmark::engine
 
     void EditSnapshot::refreshCacheFromState()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         auto keptName = name;
         auto keptLength = length;
         clear();
@@ -126,6 +131,7 @@ namespace quellmark::engine
 
     void EditSnapshot::refreshAndNotify()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         refreshCacheFromState();
         // A listener removed by an earlier one while we go through them is skipped.
         const auto toCall = listeners.getListeners();
@@ -138,6 +144,7 @@ namespace quellmark::engine
     //==============================================================================
     void EditSnapshot::refreshFromXml (const juce::XmlElement& editXml, const juce::String& newName, TimeDuration newLength)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         clear();
         name = newName;
         length = newLength;
@@ -256,6 +263,7 @@ namespace quellmark::engine
     //==============================================================================
     int EditSnapshot::getAudioTrackIndex (int n) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (n < 0)
             return -1;
 
@@ -270,6 +278,7 @@ namespace quellmark::engine
 
     juce::ReferenceCountedArray<EditSnapshot> EditSnapshot::getNestedEditObjects()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         juce::ReferenceCountedArray<EditSnapshot> result;
 
         std::function<void (EditSnapshot&)> visit = [&] (EditSnapshot& s)

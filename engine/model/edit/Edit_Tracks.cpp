@@ -368,6 +368,11 @@ namespace quellmark::engine
     {
         juce::Array<SelectionManager*> managers;
 
+        // No manager can work on an edit that is still being built, and a loading
+        // thread must not walk the message thread's list of managers.
+        if (isStillLoading())
+            return managers;
+
         for (auto sm : SelectionManager::getAllSelectionManagers())
             if (sm->getEdit() == this)
                 managers.add (sm);

@@ -35,6 +35,7 @@ namespace quellmark::engine
     juce::ReferenceCountedArray<MarkerClip> MarkerManager::getMarkers() const
     {
         CRASH_TRACER
+        JUCE_ASSERT_MESSAGE_THREAD
         juce::ReferenceCountedArray<MarkerClip> markers;
 
         if (auto* track = edit.getMarkerTrack())
@@ -58,6 +59,7 @@ namespace quellmark::engine
 
     MarkerClip* MarkerManager::getMarkerByID (int number) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         for (auto* m : getMarkers())
             if (m->getMarkerID() == number)
                 return m;
@@ -67,6 +69,7 @@ namespace quellmark::engine
 
     MarkerClip* MarkerManager::getNextMarker (TimePosition t) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         // The markers are sorted by start: the first one far enough after t is the earliest.
         for (auto* m : getMarkers())
             if (m->getPosition().getStart().inUnits() > t.inUnits() + markerTolerance)
@@ -77,6 +80,7 @@ namespace quellmark::engine
 
     MarkerClip* MarkerManager::getPreviousMarker (TimePosition t) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto markers = getMarkers();
 
         for (int i = markers.size(); --i >= 0;)
@@ -88,6 +92,7 @@ namespace quellmark::engine
 
     int MarkerManager::nextUniqueMarkerID (int start) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const auto markers = getMarkers();
         juce::SortedSet<int> used;
 
@@ -104,6 +109,7 @@ namespace quellmark::engine
 
     void MarkerManager::resolveDuplicateIDs (MarkerClip& marker, bool changeOthers)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         for (auto* other : getMarkers())
         {
             if (other == &marker || other->getMarkerID() != marker.getMarkerID())
@@ -119,6 +125,7 @@ namespace quellmark::engine
     MarkerClip* MarkerManager::createMarker (int number, TimePosition t, TimeDuration length,
                                              int syncType, SelectionManager* selectionManager)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (length == TimeDuration())
         {
             auto& tempo = edit.getTempoSequence();
@@ -171,6 +178,7 @@ namespace quellmark::engine
 
     int MarkerManager::newMarkerSyncType() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         const int v = edit.engine.getPropertyStorage().getSetting (SettingID::newMarker, 0);
 
         if (v == 1)

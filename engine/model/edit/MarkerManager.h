@@ -14,7 +14,8 @@ namespace quellmark::engine
     /**
         Finds, numbers and creates the markers of an edit (the marker clips on its
         marker track), and sends a change message when a marker is added, removed or
-        edited. One per edit; message thread only.
+        edited. One per edit; made and initialised on the thread that builds the
+        edit and destroyed with it; otherwise used on the message thread only.
     */
     class MarkerManager  : public juce::ChangeBroadcaster,
                            private juce::ValueTree::Listener

@@ -198,10 +198,12 @@ namespace quellmark::engine
     TrackAutomationSection::TrackAutomationSection (TimeRange range, Track* source, Track* destination)
         : position (range), src (source), dst (destination)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
     }
 
     bool TrackAutomationSection::mergeIn (std::vector<TrackAutomationSection>& sections) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         for (auto& entry : sections)
         {
             if (entry.src != src || entry.dst != dst)

@@ -45,6 +45,7 @@ namespace quellmark::engine
 
     juce::StringArray TrackCompManager::getCompNames() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         juce::StringArray names;
         int index = 0;
 
@@ -63,6 +64,7 @@ namespace quellmark::engine
 
     juce::String TrackCompManager::getCompName (int index) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         if (index == -1)
             return "<" + TRANS ("None") + ">";
 
@@ -76,6 +78,7 @@ namespace quellmark::engine
 
     void TrackCompManager::setCompName (int index, const juce::String& newName)
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         int compIndex = 0;
 
         for (auto child : state)
@@ -93,11 +96,13 @@ namespace quellmark::engine
 
     int TrackCompManager::getNumTrackComps() const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         return list != nullptr ? list->objects.size() : 0;
     }
 
     TrackCompManager::TrackComp* TrackCompManager::getTrackComp (int index) const
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         return list != nullptr ? list->objects[index] : nullptr;
     }
 

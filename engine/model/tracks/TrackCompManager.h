@@ -23,7 +23,9 @@ namespace quellmark::engine
         other tracks of the group are muted during it.
 
         The comps are the TRACKCOMP children of the edit's TRACKCOMPS tree; a comp's
-        index among them is the group number that tracks store. Message thread only.
+        index among them is the group number that tracks store. Made and initialised on the
+        thread that builds the edit and destroyed with it; otherwise used on the
+        message thread only.
     */
     class TrackCompManager
     {

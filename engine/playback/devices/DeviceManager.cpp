@@ -6,6 +6,7 @@
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/EngineBehaviour.h"
 #include "engine/utilities/PropertyStorage.h"
+#include "utilities/RealTimeThreadMarker.h"
 
 namespace quellmark::engine
 {
@@ -339,6 +340,8 @@ namespace quellmark::engine
                                                           float* const* outputChannelData, int numOutputChannels,
                                                           int numSamples, const juce::AudioIODeviceCallbackContext&)
     {
+        const quellmark_utilities::RealTimeThreadMarker::ScopedSection audioThread;
+
         // Nothing plays through the devices yet: the outputs stay silent.
         for (int i = 0; i < numOutputChannels; ++i)
             if (outputChannelData[i] != nullptr)

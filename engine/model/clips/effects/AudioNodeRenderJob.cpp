@@ -9,6 +9,7 @@
 #include "engine/utilities/CrashTracer.h"
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/RunOnMessageThread.h"
+#include "utilities/RealTimeThreadMarker.h"
 
 #include <cmath>
 
@@ -124,6 +125,8 @@ namespace quellmark::engine
 
         void renderBlock (AudioNode& node)
         {
+            // The nodes keep the audio thread's rules here too.
+            const quellmark_utilities::RealTimeThreadMarker::ScopedSection renderThread;
             node.visitTree ([this] (AudioNode& n) { n.beforeBlock (context); });
             node.renderReplacing (context);
         }

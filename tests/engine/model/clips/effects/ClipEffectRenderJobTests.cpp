@@ -6,6 +6,7 @@
 #include "engine/playback/graph/WaveAudioNode.h"
 #include "tests/engine/audio_files/AudioFileTestEngine.h"
 #include "tests/engine/model/export/RenderJobTestHelpers.h"
+#include "utilities/RealTimeThreadMarker.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ namespace
         void renderReplacing (const BlockRenderContext& rc) override
         {
             blockStarts.add (rc.streamTime.getStart().inUnits());
+            everyBlockInRealTimeSection = everyBlockInRealTimeSection && quellmark_utilities::RealTimeThreadMarker::isRealTimeThread();
 
             for (int ch = 0; ch < rc.destBuffer->getNumChannels(); ++ch)
                 juce::FloatVectorOperations::fill (rc.destBuffer->getWritePointer (ch, rc.bufferStartSample), 0.25f, rc.bufferNumSamples);
@@ -48,6 +50,7 @@ namespace
         const int numChannels;
         int prepared = 0;
         juce::Array<double> blockStarts;
+        bool everyBlockInRealTimeSection = true;
     };
 
     /** Flips the polarity block by block; can be made to fail a read or a write. */
@@ -246,6 +249,19 @@ TEST_F (ClipEffectRenderJobTest, PreRollRendersWholeBlocksBeforeTimeZeroAndDisca
     ASSERT_EQ (written.getNumSamples(), 44100);
     EXPECT_NEAR (written.getSample (0, 0), 0.25f, 1.0e-4);
     EXPECT_NEAR (written.getSample (1, 44099), 0.25f, 1.0e-4);
+}
+
+TEST_F (ClipEffectRenderJobTest, NodesRenderInsideARealTimeSectionThatEndsWithTheBlock)
+{
+    const auto source = files.writeFile ("source.wav", AudioFileTestEngine::makeSignal (2, 4410));
+    auto probe = std::make_unique<ProbeNode> (2);
+    auto* probePtr = probe.get();
+    AudioNodeRenderJob job (files.engine, fileNamed ("proxy_3.wav"), source, 512, std::move (probe), 0.0);
+
+    ASSERT_TRUE (runStep (job));
+    ASSERT_GT (probePtr->blockStarts.size(), 0);
+    EXPECT_TRUE (probePtr->everyBlockInRealTimeSection);
+    EXPECT_FALSE (quellmark_utilities::RealTimeThreadMarker::isRealTimeThread());
 }
 
 TEST_F (ClipEffectRenderJobTest, ANodeRenderThatCannotWriteFailsAndKeepsTheDestination)
