@@ -15,6 +15,46 @@ namespace quellmark::engine::AudioFileUtils
         constexpr int reverseBlockSize = 65536;
         constexpr int bextSearchLength = 2048;
         constexpr int bextTimeReferenceOffset = 256 + 32 + 32 + 10 + 8;
+
+        /** Presents a reader's samples back to front, in the reader's own sample format, so
+            that a writer copies them without a detour through floats. Nothing is read past
+            either end: those samples come back as silence. */
+        class BackwardsReader  : public juce::AudioFormatReader
+        {
+        public:
+            explicit BackwardsReader (juce::AudioFormatReader& r)
+                : juce::AudioFormatReader (nullptr, r.getFormatName()), source (r)
+            {
+                sampleRate = r.sampleRate;
+                bitsPerSample = r.bitsPerSample;
+                lengthInSamples = r.lengthInSamples;
+                numChannels = r.numChannels;
+                usesFloatingPointData = r.usesFloatingPointData;
+            }
+
+            bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                              juce::int64 startSampleInFile, int numSamples) override
+            {
+                juce::HeapBlock<int*> channels ((size_t) numDestChannels);
+
+                for (int ch = 0; ch < numDestChannels; ++ch)
+                    channels[ch] = destChannels[ch] != nullptr ? destChannels[ch] + startOffsetInDestBuffer : nullptr;
+
+                // The mirror of [start, start + n) is [length - start - n, length - start).
+                const auto mirrorEnd = lengthInSamples - startSampleInFile;
+                const auto mirrorStart = mirrorEnd - numSamples;
+                const bool ok = source.read (channels.get(), numDestChannels, mirrorStart, numSamples, false);
+
+                for (int ch = 0; ch < numDestChannels; ++ch)
+                    if (channels[ch] != nullptr)
+                        std::reverse (channels[ch], channels[ch] + numSamples);
+
+                return ok;
+            }
+
+        private:
+            juce::AudioFormatReader& source;
+        };
     }
 
     std::unique_ptr<juce::AudioFormatReader> createReaderFindingFormat (Engine& engine, const juce::File& file,
@@ -240,27 +280,25 @@ namespace quellmark::engine::AudioFileUtils
         if (! writer->isOpen())
             return false;
 
+        // Samples go from reader to writer in the source's own format: integer sources
+        // come out bit for bit, reversed.
+        BackwardsReader backwards (*reader);
         const auto length = reader->lengthInSamples;
-        juce::AudioBuffer<float> buffer (numChannels, reverseBlockSize);
-        juce::int64 remaining = length;
+        juce::int64 written = 0;
         bool ok = true;
 
-        while (remaining > 0)
+        while (written < length)
         {
-            const auto size = (int) juce::jmin ((juce::int64) reverseBlockSize, remaining);
-            reader->read (&buffer, 0, size, remaining - size, true, true);
+            const auto size = juce::jmin ((juce::int64) reverseBlockSize, length - written);
 
-            for (int ch = 0; ch < numChannels; ++ch)
-                std::reverse (buffer.getWritePointer (ch), buffer.getWritePointer (ch) + size);
-
-            if (! writer->appendBuffer (buffer, size))
+            if (! writer->writeFromAudioReader (backwards, written, size))
             {
                 ok = false;
                 break;
             }
 
-            remaining -= size;
-            progress = juce::jlimit (0.0f, 1.0f, (float) ((double) (length - remaining) / (double) length));
+            written += size;
+            progress = juce::jlimit (0.0f, 1.0f, (float) ((double) written / (double) length));
 
             if (job != nullptr && job->shouldExit())
             {

@@ -49,7 +49,9 @@ namespace quellmark::engine
 
         /** Writes the source backwards into a WAV file, reporting progress from 0 to 1 and
             stopping when the job is asked to. A compressed source is decoded to a temporary
-            WAV first when allowed. */
+            WAV first when allowed. Samples keep their format: an integer source of 16 or 24
+            bits gives every sample back unchanged (8-bit sources widen to 16 bits exactly);
+            only a 32-bit integer source becomes 32-bit float. */
         bool reverse (Engine&, const juce::File& source, const juce::File& destination,
                       std::atomic<float>& progress, juce::ThreadPoolJob*, bool canConvertCompressedSource);
 

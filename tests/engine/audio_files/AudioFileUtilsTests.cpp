@@ -143,6 +143,60 @@ TEST_F (AudioFileUtilsTests, ReversesInBlocksFromTheEnd)
     EXPECT_FALSE (AudioFileUtils::reverse (env.engine, env.folder.getChildFile ("missing.wav"), backward, progress, nullptr, true));
 }
 
+TEST_F (AudioFileUtilsTests, ReversingAnIntegerFileIsSampleExact)
+{
+    // Two blocks, stereo, every value of the depth's range in use.
+    constexpr int numFrames = 100000;
+
+    for (int bits : { 16, 24 })
+    {
+        SCOPED_TRACE (bits);
+        const auto range = 1 << bits;
+        const auto shift = 32 - bits;
+
+        // Integer samples as JUCE passes them, left-justified in 32 bits.
+        juce::HeapBlock<int> data (2 * numFrames);
+        const int* channels[] = { data.get(), data.get() + numFrames, nullptr };
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            data[i] = (int) (((juce::int64) i * 7919 % range) - range / 2) * (1 << shift);
+            data[numFrames + i] = (int) ((range / 2 - 1) - ((juce::int64) i * 104729 % range)) * (1 << shift);
+        }
+
+        auto source = env.folder.getChildFile ("exact" + juce::String (bits) + ".wav");
+        {
+            std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+                source.createOutputStream().release(), 44100.0, 2, bits, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            ASSERT_TRUE (writer->write (channels, numFrames));
+        }
+
+        auto backward = env.folder.getChildFile ("exact" + juce::String (bits) + "_reversed.wav");
+        std::atomic<float> progress { 0.0f };
+        ASSERT_TRUE (AudioFileUtils::reverse (env.engine, source, backward, progress, nullptr, true));
+
+        auto reader = open (backward);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ ((int) reader->bitsPerSample, bits);
+        ASSERT_EQ (reader->lengthInSamples, numFrames);
+
+        juce::HeapBlock<int> out (2 * numFrames);
+        int* outChannels[] = { out.get(), out.get() + numFrames };
+        ASSERT_TRUE (reader->read (outChannels, 2, 0, numFrames, false));
+
+        int mismatches = 0;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numFrames; ++i)
+                if (outChannels[ch][i] != channels[ch][numFrames - 1 - i] && ++mismatches <= 3)
+                    ADD_FAILURE() << "channel " << ch << " frame " << i << ": " << outChannels[ch][i]
+                                  << " instead of " << channels[ch][numFrames - 1 - i];
+
+        EXPECT_EQ (mismatches, 0);
+    }
+}
+
 TEST_F (AudioFileUtilsTests, PatchesTheBroadcastWaveTimeReference)
 {
     juce::StringPairArray metadata;
