@@ -1,7 +1,7 @@
-// Kestrova's entry point. Until the application shell is built, it starts JUCE,
-// creates the engine with the plain settings store and the default behaviours,
-// and shuts the engine down cleanly when it is asked to quit (a quit request, or
-// SIGINT / SIGTERM from the terminal).
+// Kestrova's entry point: it starts JUCE, creates the engine with the plain settings
+// store and the default behaviours, and shuts the engine down cleanly when it is
+// asked to quit (a quit request, or SIGINT / SIGTERM from the terminal).
+// LATER(QuellmarkApp): the application shell takes over start-up and shut-down.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

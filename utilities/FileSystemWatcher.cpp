@@ -242,7 +242,7 @@ private:
     int inotifyHandle = -1, wakeHandle = -1;
     std::map<int, juce::String> watchedFolders; // watch descriptor to path below the folder
    #else
-    // No folder notifications on this platform yet: the folder is not watched.
+    // This platform gives no folder notifications here: the folder is not watched.
     bool openFolder()       { return false; }
     void closeFolder()      {}
     void wakeThread()       {}

@@ -11,7 +11,7 @@ namespace quellmark::engine
 
     void ExternalControllerManager::initialise()
     {
-        // The surface drivers come with the control-surface code; there are none to create yet.
+        // LATER(ControlSurface): create the surface drivers.
     }
 
     void ExternalControllerManager::shutdown()

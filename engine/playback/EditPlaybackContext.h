@@ -7,8 +7,8 @@ namespace quellmark::engine
     class Engine;
 
     /**
-        What plays an edit through the devices. For now only the settings that offline
-        renders copy from live playback live here.
+        What plays an edit through the devices. It holds the settings that offline
+        renders copy from live playback.
     */
     class EditPlaybackContext
     {
@@ -18,6 +18,7 @@ namespace quellmark::engine
         static bool shouldAddAntiDenormalNoise (Engine&);
 
     private:
+        // LATER(EngineNodePlayer): a context made per edit plays the edit's graph.
         EditPlaybackContext() = delete;
     };
 }

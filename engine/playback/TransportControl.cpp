@@ -119,7 +119,7 @@ namespace quellmark::engine
 
     void TransportControl::releasePlaybackContext()
     {
-        // TODO: delete the playback context and its graph once it exists.
+        // LATER(EditNodeBuilder): delete the playback context and its graph.
         playbackContextAllocated = false;
     }
 
@@ -128,7 +128,7 @@ namespace quellmark::engine
         if (edit.hasRole (Edit::roleNoLivePlayback))
             return;
 
-        // TODO: create the playback context and (re)build its graph once it exists.
+        // LATER(EditNodeBuilder): create the playback context and (re)build its graph.
         juce::ignoreUnused (alwaysRebuild);
         playbackContextAllocated = true;
     }

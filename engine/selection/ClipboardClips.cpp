@@ -206,7 +206,7 @@ namespace quellmark::engine
             clips.push_back (std::move (entry));
         }
 
-        // Parameters keep no automation curves yet, so there is no automation to copy.
+        // TODO: copy the automation under the clips when asked to (withAutomation).
         juce::ignoreUnused (withAutomation);
     }
 

@@ -69,7 +69,7 @@ namespace quellmark::engine
 
     bool ModifierList::isSuitableType (const juce::ValueTree&) const
     {
-        // Each modifier kind accepts the state type it is stored as; none is built in yet.
+        // LATER(LFOModifier): each modifier kind accepts the state type it is stored as.
         return false;
     }
 

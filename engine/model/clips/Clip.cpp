@@ -140,8 +140,8 @@ namespace quellmark::engine
 
     Clip::Ptr Clip::createEditClipForState (const juce::ValueTree& v, EditItemID id, ClipOwner& owner)
     {
-        // Whether the referenced edit can be used is decided once the project's edits
-        // can be looked up; until then every reference gets its clip.
+        // TODO: refuse (with a warning) an edit whose snapshot can't be loaded or that
+        // contains this clip's own edit; every reference gets its clip today.
         return new EditClip (v, id, owner, ProjectItemID::fromString (v[IDs::source].toString()));
     }
 

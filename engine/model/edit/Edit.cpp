@@ -23,6 +23,7 @@
 #include "engine/utilities/EngineBehaviour.h"
 #include "engine/utilities/Identifiers.h"
 #include "engine/utilities/RunOnMessageThread.h"
+#include "engine/project/ProjectManager.h"
 
 #include <limits>
 
@@ -428,8 +429,9 @@ namespace quellmark::engine
         if (! runOnMessageThreadAndWait (createAbletonLink))
             createAbletonLink();    // no message thread left to race with
 
-        // TODO: the automation record manager, parameter change handler and rack types
-        // join here once they exist.
+        // LATER(AutomationRecordManager): made here.
+        // LATER(ParameterChangeHandler): made here.
+        // LATER(RackTypeList): made here.
         parameterControlMappings = std::make_unique<ParameterControlMappings> (*this);
         parameterControlMappings->loadFrom (juce::ValueTree (IDs::CONTROLLERMAPPINGS));
         markerManager = std::make_unique<MarkerManager> (*this);
@@ -474,16 +476,16 @@ namespace quellmark::engine
         frozenTrackCallback.cancelPendingUpdate();
         treeWatcher.reset();
 
-        // TODO: close the windows of the cached plugins and of Melodyne readers, once
-        // plugin windows exist.
+        // LATER(PluginWindowState): close the windows of the cached plugins and of the
+        // audio clips' Melodyne readers.
         engine.getActiveEdits().removeEdit (*this);
         masterReference.clear();
         linkedClipIndex.reset();
 
         stopTimer();
         transportControl->releasePlaybackContext();
-        // TODO: cancel proxy-generating jobs; delete the changed-plugin list and the input
-        // devices, once they exist.
+        // TODO: cancel proxy-generating jobs.
+        // LATER(EditInputDevices): delete the edit's input devices.
 
         notifyListenersOfDeletion();
 
@@ -495,7 +497,7 @@ namespace quellmark::engine
         undoManager.clearUndoHistory();
         // The mappings hold parameters, which refer back to their owners.
         parameterControlMappings.reset();
-        // TODO: have every rack type close its windows, once racks exist.
+        // LATER(RackType): every rack type closes its windows.
 
         globalMacros.reset();
         masterVolumePlugin = nullptr;
@@ -522,7 +524,6 @@ namespace quellmark::engine
             loadProgress->progress = 0.0f;
 
         treeWatcher = std::make_unique<TreeWatcher> (*this);
-        // TODO: forget the cached temporary folder, once it exists.
         isLoadInProgress = true;
 
         if (! state.hasProperty (IDs::creationTime))
@@ -541,12 +542,12 @@ namespace quellmark::engine
         initialiseMetadata();
         initialiseMasterVolume();
 
-        getOrCreateChild (IDs::RACKS);         // TODO: bind the rack types here
+        getOrCreateChild (IDs::RACKS);         // LATER(RackTypeList): bind the rack types here.
         masterPluginList->initialise (getOrCreateChild (IDs::MASTERPLUGINS));
         auxBusNamesState = getOrCreateChild (IDs::AUXBUSNAMES);
         inputDevicesState = getOrCreateChild (IDs::INPUTDEVICES);
-        // TODO: create the edit's input devices over this tree and register them with the
-        // device manager on the message thread.
+        // LATER(EditInputDevices): create the edit's input devices over this tree and
+        // register them with the device manager on the message thread.
 
         initialiseTracks();
 
@@ -555,7 +556,7 @@ namespace quellmark::engine
 
         createFixedTracks();
 
-        getOrCreateChild (IDs::ARADOCUMENT);    // TODO: the ARA document holder
+        getOrCreateChild (IDs::ARADOCUMENT);    // LATER(ARADocumentHolder): made on this child.
         updateMuteSoloStatuses();
         readFrozenTracksFiles();
         getLength();
@@ -573,8 +574,9 @@ namespace quellmark::engine
         runOnMessageThreadAndWait ([this] { loadFinished(); });
 
         cancelPendingChange();
-        // TODO: start the change-resetter timer, and let an Automap surface load its state
-        // unless the edit never plays live.
+        // TODO: start the change-resetter timer.
+        // LATER(NovationAutomap): an Automap surface loads the edit's state unless the
+        // edit never plays live.
         undoManager.clearUndoHistory();
     }
 
@@ -623,7 +625,7 @@ namespace quellmark::engine
             return;
 
         // An edit that never plays live keeps the request: it has no graph to rebuild.
-        // Rebuilding the graph itself belongs to the playback context, which edits don't have yet.
+        // LATER(EditNodeBuilder): the playback context rebuilds its graph here.
         if (shouldRestartPlayback && ! hasRole (roleNoLivePlayback))
             shouldRestartPlayback = false;
 
@@ -708,7 +710,9 @@ namespace quellmark::engine
 
     juce::String Edit::getName() const
     {
-        // Project items can't be looked up yet, so every edit counts as outside a project.
+        if (auto item = engine.getProjectManager().getProjectItem (getProjectItemID()))
+            return item->getName();
+
         return {};
     }
 
@@ -725,7 +729,9 @@ namespace quellmark::engine
 
     juce::File Edit::getProjectItemFile() const
     {
-        // No project item can be looked up yet: an edit has no file of its own.
+        if (auto item = engine.getProjectManager().getProjectItem (getProjectItemID()))
+            return item->getSourceFile();
+
         return {};
     }
 

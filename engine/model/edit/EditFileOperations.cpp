@@ -136,7 +136,7 @@ namespace quellmark::engine
 
         if (! writeQuickBinaryVersion)
         {
-            // TODO: count a real-time suspension around the wait once process priorities exist.
+            // LATER(RealtimeSuspensionScope): count a real-time suspension around the wait.
             waitCursor = std::make_unique<WaitCursorScope>();
             writer->waitForPendingWrites();
         }
@@ -211,8 +211,8 @@ namespace quellmark::engine
         if (editFile.getFullPathName().isEmpty())
             return false;
 
-        // TODO: store the custom control-surface mappings and the edit's controller
-        // mappings here once both exist.
+        // TODO: store the edit's controller mappings.
+        // LATER(CustomControlSurface): store the custom control-surface mappings.
 
         const auto tempFile = getTempVersionFile (editFile);
 
@@ -221,7 +221,7 @@ namespace quellmark::engine
 
         if (forceSaveEvenIfNotModified || edit.hasChanged())
         {
-            // TODO: notify the edit's project once project items can be looked up.
+            // TODO: tell the edit's project that the edit is being saved.
 
             if (offerToDiscardChanges)
             {
@@ -249,7 +249,7 @@ namespace quellmark::engine
 
         tempFile.deleteFile();
 
-        // TODO: update the project item's length once project items can be looked up.
+        // TODO: update the length of the edit's project item.
 
         edit.resetChangedStatus();
         return true;
@@ -288,8 +288,8 @@ namespace quellmark::engine
                 return false;
         }
 
-        // TODO: an edit of a project becomes a new item of that project once project
-        // items can be made; until then every edit is saved as a loose file.
+        // TODO: an edit of a project becomes a new item of that project; today every
+        // edit is saved as a loose file.
         {
             CRASH_TRACER
             const auto tempFile = getTempVersionFile (currentFile);

@@ -106,7 +106,8 @@ namespace quellmark::engine
             if (auto* first = candidates.getFirst())
                 track = first;
 
-            // The transport keeps no snap setting yet, so the time is taken as it is.
+            // TODO: round the time with the transport's snap type while it snaps to the
+            // timecode; the transport keeps no snap setting, so the time is taken as it is.
             const auto range = getTimeRangeOfSelectedItems (selection);
 
             if (range.getEnd() > range.getStart())

@@ -82,8 +82,8 @@ namespace quellmark::engine
     void EditSnapshot::refreshFromProjectManager()
     {
         JUCE_ASSERT_MESSAGE_THREAD
-        // Project items can't be looked up yet: an item's edit file is read through
-        // refreshFromEditFile() once they can.
+        // TODO: read the edit file of the snapshot's project item through
+        // refreshFromEditFile(), looking the item up in the project manager.
     }
 
     void EditSnapshot::refreshFromEditFile (const juce::File& editFile, const juce::String& itemName, TimeDuration itemLength)

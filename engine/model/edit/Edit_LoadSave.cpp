@@ -190,7 +190,15 @@ namespace quellmark::engine
             const auto volumePosition = average > 0.0f ? (float) std::exp ((20.0 * std::log10 (average) - 6.0) * 0.05) : 0.0f;
             const auto pan = average > 0.0f ? (rightGain - average) / average : 0.0f;
 
-            // TODO: clear both parameters' automation curves first, once curves exist.
+            // The older levels replace whatever automation the two parameters carry.
+            for (auto& param : { masterVolumePlugin->volParam, masterVolumePlugin->panParam })
+            {
+                auto& curve = param->getCurve();
+
+                for (int i = curve.getNumPoints(); --i >= 0;)
+                    curve.removePoint (i);
+            }
+
             masterVolumePlugin->volParam->setParameter (volumePosition, juce::dontSendNotification);
             masterVolumePlugin->panParam->setParameter (pan, juce::dontSendNotification);
         }

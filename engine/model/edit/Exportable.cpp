@@ -50,7 +50,7 @@ namespace quellmark::engine
             return true;
         });
 
-        // Rack types are not part of the edit model yet; their plugins join here once they are.
+        // LATER(RackType): the plugins of the rack types join here.
         addPlugins (edit.getMasterPluginList());
 
         exportables.removeAllInstancesOf (nullptr);

@@ -81,8 +81,8 @@ namespace quellmark::engine
 
     void Renderer::RenderTask::fillNextBlock (int numSamples)
     {
-        // The edit's playback graph will play the chosen tracks into this block; until
-        // it exists what the tracks produce offline is silence.
+        // LATER(EditNodeBuilder): the edit's playback graph plays the chosen tracks into
+        // this block; what they produce offline is silence here.
         buffer.clear (0, numSamples);
     }
 

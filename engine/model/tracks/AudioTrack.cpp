@@ -138,7 +138,7 @@ namespace quellmark::engine
             changed();
         }
 
-        // The aliases of the track's own input devices follow the name once they exist.
+        // LATER(WaveInputDevice): the aliases of the track's own input devices follow the name.
     }
 
     juce::String AudioTrack::getSelectableDescription()
@@ -323,14 +323,14 @@ namespace quellmark::engine
     //==============================================================================
     void AudioTrack::setMaxNumOfInputs (int newMax)
     {
-        // Refusing while an input that targets this track records comes with the
-        // edit's input devices.
+        // LATER(EditInputDevices): refuse while an input that targets this track records.
         maxInputs = newMax;
     }
 
     bool AudioTrack::receivesLiveInput() const
     {
-        // Live inputs belong to the playback context, which edits don't have yet.
+        // LATER(InputDeviceInstance): true when an input of the edit's playback context
+        // feeds this track live.
         return false;
     }
 
@@ -706,7 +706,7 @@ namespace quellmark::engine
             if (property == IDs::maxInputs)
             {
                 maxInputs.forceUpdateOfCachedValue();
-                // The edit's inputs drop this track as a target once they exist.
+                // LATER(EditInputDevices): the edit's inputs drop this track as a target.
             }
             else if (property == IDs::ghostTracks)
             {

@@ -414,8 +414,8 @@ namespace quellmark::engine
 
         if (auto* vca = vcaPlugin.get(); vca != nullptr && vca->isEnabled())
         {
-            // Parameters are brought to the time here once they evaluate their
-            // automation on the audio thread; until then the current value stands.
+            // TODO: bring the parameters to the time first while the VCA's automation is
+            // active (AutomatableEditItem::updateParametersAtTime); the current value stands.
             const auto position = vca->volParam->getCurrentValue();
             db = position > 0.0f ? 20.0f * std::log (position) + 6.0f : -100.0f;
         }

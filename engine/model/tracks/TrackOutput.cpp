@@ -324,8 +324,8 @@ namespace quellmark::engine
 
         auto& dm = tracks.getFirst()->edit.engine.getDeviceManager();
 
-        // The device lists carry no aliases yet, so a device shows its name; MIDI
-        // outputs taken by an active controller are left out once controllers say so.
+        // TODO: show a device's alias; the device lists carry none, so a device shows its name.
+        // LATER(ControlSurface): leave out the MIDI outputs an active controller takes.
         for (auto& name : dm.getWaveOutputDeviceNames())
         {
             audioBits.setBit (names.size());

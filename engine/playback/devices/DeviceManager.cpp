@@ -342,7 +342,8 @@ namespace quellmark::engine
     {
         const quellmark_utilities::RealTimeThreadMarker::ScopedSection audioThread;
 
-        // Nothing plays through the devices yet: the outputs stay silent.
+        // LATER(EngineNodePlayer): the active playback contexts play into the outputs;
+        // they stay silent here.
         for (int i = 0; i < numOutputChannels; ++i)
             if (outputChannelData[i] != nullptr)
                 juce::FloatVectorOperations::clear (outputChannelData[i], numSamples);

@@ -46,6 +46,6 @@ namespace quellmark::engine
 
     void PhysicalMidiInputDevice::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&)
     {
-        // Incoming messages reach nothing yet: there are no input instances to deliver them to.
+        // LATER(MidiInputDeviceInstanceBase): deliver the message to the device's instances.
     }
 }

@@ -137,3 +137,23 @@ TEST_F (ClipSourceReferenceTests, AnEditOutsideAnyProjectKeepsAPathSource)
     outsideReference.setToFileInProject (makeFile ("y.wav"));
     EXPECT_EQ (outsideReference.getFile(), folder.getChildFile ("x.wav"));
 }
+
+TEST_F (ClipSourceReferenceTests, AnEditOfAProjectItemTakesTheItemsNameAndFile)
+{
+    const auto editFile = makeFile ("songs/tune.edit");
+    auto item = project->createNewItem (editFile, ProjectItem::editItemType, "Tune", {}, ProjectItem::imported, false);
+    ASSERT_NE (item, nullptr);
+
+    Edit itemEdit (Edit::CreationOptions { testEngine.engine, juce::ValueTree (IDs::EDIT), item->getID() });
+    EXPECT_EQ (itemEdit.getName(), "Tune");
+    EXPECT_EQ (itemEdit.getEditFile(), editFile);
+    EXPECT_EQ (itemEdit.getSelectableDescription(), TRANS ("Edit") + " - \"Tune\"");
+
+    // A relative source path is taken from the item's file.
+    EXPECT_EQ (Edit::resolveSourceFile (itemEdit, "take.wav"), editFile.getSiblingFile ("take.wav"));
+
+    // An edit whose item is in no open project has neither.
+    Edit loose (Edit::CreationOptions { testEngine.engine, juce::ValueTree (IDs::EDIT), ProjectItemID (projectID + 1, 1) });
+    EXPECT_TRUE (loose.getName().isEmpty());
+    EXPECT_EQ (loose.getEditFile(), juce::File());
+}

@@ -384,6 +384,32 @@ TEST_F (EditTests, OlderSeparateMasterLevelsBecomeVolumeAndPan)
     }
 }
 
+TEST_F (EditTests, OlderSeparateMasterLevelsReplaceTheMasterAutomation)
+{
+    juce::ValueTree state (IDs::EDIT);
+    juce::ValueTree masterVolume (IDs::MASTERVOLUME, { { IDs::left, 0.5f }, { IDs::right, 0.5f } });
+    auto plugin = VolumeAndPanPlugin::create();
+
+    for (auto id : { "volume", "pan" })
+    {
+        juce::ValueTree curve (IDs::AUTOMATIONCURVE, { { IDs::paramID, id } });
+        curve.appendChild (juce::ValueTree (IDs::POINT, { { IDs::t, 0.0 }, { IDs::v, 0.1f }, { IDs::c, 0.0f } }), nullptr);
+        curve.appendChild (juce::ValueTree (IDs::POINT, { { IDs::t, 4.0 }, { IDs::v, 0.9f }, { IDs::c, 0.0f } }), nullptr);
+        plugin.appendChild (curve, nullptr);
+    }
+
+    masterVolume.appendChild (plugin, nullptr);
+    state.appendChild (masterVolume, nullptr);
+
+    auto edit = testEngine.createEdit (state);
+    auto master = edit->getMasterVolumePlugin();
+
+    EXPECT_EQ (master->volParam->getCurve().getNumPoints(), 0);
+    EXPECT_EQ (master->panParam->getCurve().getNumPoints(), 0);
+    EXPECT_NEAR (master->volParam->getCurrentValue(), 0.5f, 1.0e-5);
+    EXPECT_NEAR (master->panParam->getCurrentValue(), 0.0f, 1.0e-5);
+}
+
 TEST_F (EditTests, AnOlderMasterPluginUnderTheEditMovesIntoMasterVolume)
 {
     juce::ValueTree state (IDs::EDIT);
