@@ -264,14 +264,29 @@ namespace quellmark::engine
 
         index = juce::jlimit (0, numTakes - 1, index);
         auto take = takes.getChild (index);
-        const auto id = ProjectItemID::fromString (take[IDs::source].toString());
-        const auto item = edit.engine.getProjectManager().getProjectItem (id);
+        const auto sourceText = take[IDs::source].toString();
+        const auto id = ProjectItemID::fromString (sourceText);
         cachedTakeIndex = -2;
+        ClipSourceReference source (edit, state, IDs::source);
 
-        if (item != nullptr || isCompTake (take))
-            ClipSourceReference (edit, state, IDs::source).setToProjectItem (id);
+        if (isCompTake (take) || (id.isValid() && edit.engine.getProjectManager().getProjectItem (id) != nullptr))
+        {
+            source.setToProjectItem (id);
+        }
+        else if (id.isInvalid() && Edit::resolveSourceFile (edit, sourceText).existsAsFile())
+        {
+            // Takes recorded outside a project name their file; the clip names it the same way.
+            const auto oldFile = source.getFile();
+            source.source = sourceText;
+
+            if (source.getFile() != oldFile)
+                edit.restartPlayback();
+        }
         else
-            takes.removeChild (take, &edit.getUndoManager());   // its media is gone
+        {
+            // The take's project may just not be open, or its file may come back: keep it.
+            return;
+        }
 
         // Activating a take may set the current take again; that inner call mustn't
         // activate once more (two takes of one item would bounce between each other).
@@ -286,7 +301,10 @@ namespace quellmark::engine
     {
         if (cachedTakeIndex == -2)
         {
-            const auto source = ProjectItemID::fromString (sourceFileReference.get()).toString();
+            // A project item's id is compared in its normal form, a file's path as written.
+            const auto sourceText = sourceFileReference.get();
+            const auto id = ProjectItemID::fromString (sourceText);
+            const auto source = id.isValid() ? id.toString() : sourceText;
             const auto takes = getTakesState();
             cachedTakeIndex = -1;
 

@@ -40,8 +40,10 @@ namespace quellmark::engine
             manager, "Comp #n"; takes whose item is gone "<Deleted>". */
         juce::StringArray getTakeDescriptions() const override;
 
-        /** Plays take n (clamped into the list): a take whose project item is gone is
-            dropped from the list instead. */
+        /** Plays take n (clamped into the list). A take that can't be played now (its
+            project item isn't found, say its project isn't open, or the file it names
+            is missing) is skipped: the clip plays on what it played and the take keeps
+            its entry. */
         void setCurrentTake (int) override;
 
         /** The last take whose source is the clip's source; -1 when none is. */

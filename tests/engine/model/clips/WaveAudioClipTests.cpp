@@ -138,7 +138,7 @@ namespace
     }
 }
 
-TEST (WaveAudioClipTakes, SwitchingTakesClampsTheIndexAndDropsTakesWhoseItemIsGone)
+TEST (WaveAudioClipTakes, SwitchingTakesClampsTheIndexAndSkipsTakesWhoseItemIsGone)
 {
     TakesFixture fixture;
     auto& clip = fixture.addClip();
@@ -158,15 +158,46 @@ TEST (WaveAudioClipTakes, SwitchingTakesClampsTheIndexAndDropsTakesWhoseItemIsGo
         EXPECT_EQ (clip.getCurrentSourceFile().getFullPathName(), fixture.items[c.expected]->getSourceFile().getFullPathName()) << c.requested;
     }
 
-    // The third take's item is gone: selecting it drops it and plays what was playing.
+    // The third take's item is gone: selecting it keeps its entry and plays what was playing.
     ASSERT_TRUE (fixture.project->removeProjectItem (fixture.items[2]->getID(), false));
     clip.setCurrentTake (2);
-    EXPECT_EQ (clip.getNumTakes (true), 2);
+    EXPECT_EQ (clip.getNumTakes (true), 3);
     EXPECT_EQ (clip.getCurrentTake(), 1);
 
     // Of two takes of one item, the later one is the current take.
     clip.addTakeWithId (fixture.items[1]->getID());
-    EXPECT_EQ (clip.getCurrentTake(), 2);
+    EXPECT_EQ (clip.getCurrentTake(), 3);
+}
+
+TEST (WaveAudioClipTakes, TakesNamedByAFileOrOfAProjectThatIsNotOpenAreKept)
+{
+    TakesFixture fixture;
+    auto& clip = fixture.addClip();
+    const auto loose = WaveTakeTestEdit::writeConstant (fixture.folder.getChildFile ("loose.wav"), 0.5f, 2.0);
+    clip.addTakeWithFile (loose);                                               // take 3
+    clip.addTakeWithFile (fixture.folder.getChildFile ("missing.wav"));        // take 4
+    clip.addTakeWithId (ProjectItemID (WaveTakeTestEdit::projectID + 1, 7));   // take 5, its project isn't open
+    const auto sources = takeSources (clip);
+    ASSERT_EQ (sources.size(), 6);
+
+    // A take named by a file plays that file and is the current take.
+    clip.setCurrentTake (3);
+    EXPECT_EQ (clip.getCurrentTake(), 3);
+    EXPECT_EQ (clip.getCurrentSourceFile(), loose);
+
+    // Takes that can't be played now are skipped, and nothing is lost.
+    for (int unplayable : { 4, 5 })
+    {
+        clip.setCurrentTake (unplayable);
+        EXPECT_EQ (clip.getCurrentTake(), 3) << unplayable;
+        EXPECT_EQ (clip.getCurrentSourceFile(), loose) << unplayable;
+        EXPECT_EQ (takeSources (clip), sources) << unplayable;
+    }
+
+    clip.setCurrentTake (1);
+    EXPECT_EQ (clip.getCurrentTake(), 1);
+    EXPECT_EQ (clip.getCurrentSourceFile(), fixture.items[1]->getSourceFile());
+    EXPECT_EQ (takeSources (clip), sources);
 }
 
 TEST (WaveAudioClipTakes, DescriptionsNameTheItemsTheCompsAndTheDeletedTakes)
