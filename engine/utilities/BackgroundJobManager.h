@@ -27,8 +27,8 @@ class BackgroundJobManager  : private juce::AsyncUpdater,
     std::unique_ptr<juce::ThreadPool> ownedPool;
 
 public:
-    /** The wait for running jobs when the manager is destroyed can be shortened
-        (tests do); the engine uses the default. */
+    /** How long the destructor waits for running jobs; the engine passes its
+        behaviour's first job stop timeout. */
     explicit BackgroundJobManager (int stopTimeoutMs = defaultStopTimeoutMs);
 
     /** Stops the pool's jobs, waiting up to the stop timeout. A job still running

@@ -38,9 +38,6 @@ namespace quellmark::engine
 
         Engine* currentEngine = nullptr;
 
-        constexpr int firstJobStopTimeoutMs = 30000;
-        constexpr int secondJobStopTimeoutMs = 5000;
-
         template <typename Part>
         Part& getPart (const std::unique_ptr<Part>& part)
         {
@@ -82,7 +79,8 @@ namespace quellmark::engine
         deviceManager = std::make_unique<DeviceManager> (*this);
         midiProgramManager = std::make_unique<MidiProgramManager> (*this);
         externalControllerManager = std::make_unique<ExternalControllerManager> (*this);
-        backgroundJobManager = std::make_unique<BackgroundJobManager>();
+        jobStopTimeouts = engineBehaviour->getJobStopTimeouts();
+        backgroundJobManager = std::make_unique<BackgroundJobManager> (jobStopTimeouts.firstWaitMs);
         pluginManager = std::make_unique<PluginManager> (*this);
 
         if (engineBehaviour->openDevicesAtStartup())
@@ -141,8 +139,8 @@ namespace quellmark::engine
     bool Engine::stopBackgroundJobs()
     {
         auto& pool = backgroundJobManager->pool;
-        pool.removeAllJobs (true, firstJobStopTimeoutMs);
-        return pool.removeAllJobs (true, secondJobStopTimeoutMs);
+        pool.removeAllJobs (true, jobStopTimeouts.firstWaitMs);
+        return pool.removeAllJobs (true, jobStopTimeouts.lastWaitMs);
     }
 
     void Engine::leaveRemainingPartsBehind()

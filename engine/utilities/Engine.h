@@ -109,6 +109,8 @@ namespace quellmark::engine
         std::unique_ptr<CompManagerRegistry> compManagerRegistry;
         std::unique_ptr<WarpTimeManagerRegistry> warpTimeManagerRegistry;
 
+        JobStopTimeouts jobStopTimeouts;
+
         JUCE_DECLARE_WEAK_REFERENCEABLE (Engine)
 
         void initialise();

@@ -75,5 +75,6 @@ ClipDefaults EngineBehaviour::getClipDefaults()                         { return
 void EngineBehaviour::newClipAdded (Clip&, bool)                        {}
 
 ControlSurfaceChoice EngineBehaviour::getControlSurfacesToCreate()      { return {}; }
+JobStopTimeouts EngineBehaviour::getJobStopTimeouts()                   { return {}; }
 
 } // namespace quellmark::engine

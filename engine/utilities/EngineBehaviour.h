@@ -47,6 +47,13 @@ struct ClipDefaults
     ResamplingQuality resamplingQuality = ResamplingQuality (0);
 };
 
+/** How long the engine waits for its background jobs to stop when it shuts down. */
+struct JobStopTimeouts
+{
+    int firstWaitMs = 30000;    ///< for every job, after asking them all to stop
+    int lastWaitMs = 5000;      ///< once more for jobs still running, before the engine leaves its parts behind
+};
+
 /** Which of the built-in control surfaces the controller manager creates. */
 struct ControlSurfaceChoice
 {
@@ -172,6 +179,9 @@ public:
     virtual void newClipAdded (Clip&, bool fromRecording);
 
     virtual ControlSurfaceChoice getControlSurfacesToCreate();
+
+    /** Asked once, when the engine starts. */
+    virtual JobStopTimeouts getJobStopTimeouts();
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EngineBehaviour)

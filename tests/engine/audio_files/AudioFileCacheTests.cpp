@@ -2,19 +2,19 @@
 
 #include "engine/audio_files/AudioFileManager.h"
 #include "engine/utilities/PropertyStorage.h"
-#include "tests/engine/audio_files/AudioFileTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::AudioFileTestEngine;
+using quellmark::testing::TestEngine;
 using quellmark::testing::runDispatchLoopUntil;
 
 namespace
 {
     struct AudioFileCacheTests  : public ::testing::Test
     {
-        AudioFileTestEngine test;
+        TestEngine test;
         AudioFileCache& cache = test.engine.getAudioFileManager().getAudioFileCache();
 
         // Reads in blocks, as playback does, into a buffer of the given channel count.
@@ -64,8 +64,8 @@ TEST_F (AudioFileCacheTests, ReadingThroughTheCacheEqualsTheFile)
     for (auto c : { Case { "int16.wav", 16 }, Case { "int24.wav", 24 }, Case { "float.wav", 32 } })
     {
         SCOPED_TRACE (c.name);
-        auto file = test.writeFile (c.name, AudioFileTestEngine::makeSignal (2, 5000), c.bits);
-        const auto expected = AudioFileTestEngine::readWithJuce (file.getFile());
+        auto file = test.writeAudioFile (c.name, quellmark::testing::signals::pattern (2, 5000), c.bits);
+        const auto expected = quellmark::testing::readAudioFile (file.getFile());
 
         auto reader = cache.createReader (file);
         ASSERT_NE (reader, nullptr);
@@ -85,10 +85,10 @@ TEST_F (AudioFileCacheTests, ReadingThroughTheCacheEqualsTheFile)
 
 TEST_F (AudioFileCacheTests, ChannelsAreMappedToTheBuffer)
 {
-    auto stereoFile = test.writeFile ("stereo.wav", AudioFileTestEngine::makeSignal (2, 1000));
-    auto monoFile = test.writeFile ("mono.wav", AudioFileTestEngine::makeSignal (1, 1000));
-    const auto stereo = AudioFileTestEngine::readWithJuce (stereoFile.getFile());
-    const auto mono = AudioFileTestEngine::readWithJuce (monoFile.getFile());
+    auto stereoFile = test.writeAudioFile ("stereo.wav", quellmark::testing::signals::pattern (2, 1000));
+    auto monoFile = test.writeAudioFile ("mono.wav", quellmark::testing::signals::pattern (1, 1000));
+    const auto stereo = quellmark::testing::readAudioFile (stereoFile.getFile());
+    const auto mono = quellmark::testing::readAudioFile (monoFile.getFile());
 
     struct Case
     {
@@ -129,9 +129,9 @@ TEST_F (AudioFileCacheTests, ChannelsAreMappedToTheBuffer)
 
 TEST_F (AudioFileCacheTests, ChannelsFollowTheirTypesWhenTheBehaviourDescribesTheDevices)
 {
-    test.behaviour->multichannel = true;
-    auto file = test.writeFile ("stereo.wav", AudioFileTestEngine::makeSignal (2, 1000));
-    const auto expected = AudioFileTestEngine::readWithJuce (file.getFile());
+    test.behaviour.multichannel = true;
+    auto file = test.writeAudioFile ("stereo.wav", quellmark::testing::signals::pattern (2, 1000));
+    const auto expected = quellmark::testing::readAudioFile (file.getFile());
     auto reader = cache.createReader (file);
 
     // A buffer of right and centre channels gets the file's right channel first and
@@ -151,8 +151,8 @@ TEST_F (AudioFileCacheTests, ChannelsFollowTheirTypesWhenTheBehaviourDescribesTh
 
 TEST_F (AudioFileCacheTests, ReadsBeforeTheStartAndBeyondTheEndGiveSilence)
 {
-    auto file = test.writeFile ("short.wav", AudioFileTestEngine::makeSignal (2, 1000));
-    const auto expected = AudioFileTestEngine::readWithJuce (file.getFile());
+    auto file = test.writeAudioFile ("short.wav", quellmark::testing::signals::pattern (2, 1000));
+    const auto expected = quellmark::testing::readAudioFile (file.getFile());
     auto reader = cache.createReader (file);
     juce::AudioBuffer<float> out (2, 300);
     const auto stereo = juce::AudioChannelSet::stereo();
@@ -176,8 +176,8 @@ TEST_F (AudioFileCacheTests, ReadsBeforeTheStartAndBeyondTheEndGiveSilence)
 
 TEST_F (AudioFileCacheTests, LoopedReadsWrapAtTheLoopEnd)
 {
-    auto file = test.writeFile ("loop.wav", AudioFileTestEngine::makeSignal (1, 3000));
-    const auto expected = AudioFileTestEngine::readWithJuce (file.getFile());
+    auto file = test.writeAudioFile ("loop.wav", quellmark::testing::signals::pattern (1, 3000));
+    const auto expected = quellmark::testing::readAudioFile (file.getFile());
     auto reader = cache.createReader (file);
     juce::AudioBuffer<float> out (1, 300);
     const auto mono = juce::AudioChannelSet::canonicalChannelSet (1);
@@ -209,8 +209,8 @@ TEST_F (AudioFileCacheTests, AnUnmappedFileFailsAtOnceOrIsMappedOnTheCallingThre
 {
     cache.stopThreads();
 
-    auto file = test.writeFile ("unmapped.wav", AudioFileTestEngine::makeSignal (2, 1000));
-    const auto expected = AudioFileTestEngine::readWithJuce (file.getFile());
+    auto file = test.writeAudioFile ("unmapped.wav", quellmark::testing::signals::pattern (2, 1000));
+    const auto expected = quellmark::testing::readAudioFile (file.getFile());
     auto reader = cache.createReader (file);
     ASSERT_NE (reader, nullptr);
     EXPECT_FALSE (cache.isFileMapped (file));
@@ -234,7 +234,7 @@ TEST_F (AudioFileCacheTests, AnUnmappedFileFailsAtOnceOrIsMappedOnTheCallingThre
 
 TEST_F (AudioFileCacheTests, TheMapperMapsNewFilesAndForgetsUnusedOnes)
 {
-    auto file = test.writeFile ("background.wav", AudioFileTestEngine::makeSignal (2, 1000));
+    auto file = test.writeAudioFile ("background.wav", quellmark::testing::signals::pattern (2, 1000));
     auto reader = cache.createReader (file);
 
     EXPECT_TRUE (runDispatchLoopUntil ([&] { return cache.isFileMapped (file); }));
@@ -251,8 +251,8 @@ TEST_F (AudioFileCacheTests, TheMapperMapsNewFilesAndForgetsUnusedOnes)
 
 TEST_F (AudioFileCacheTests, FilesThatCannotBeMappedAreDecodedAhead)
 {
-    auto file = test.writeFile ("decoded.ogg", AudioFileTestEngine::makeSignal (2, 20000), 16);
-    const auto expected = AudioFileTestEngine::readWithJuce (file.getFile());
+    auto file = test.writeAudioFile ("decoded.ogg", quellmark::testing::signals::pattern (2, 20000), 16);
+    const auto expected = quellmark::testing::readAudioFile (file.getFile());
 
     auto reader = cache.createReader (file);
     ASSERT_NE (reader, nullptr);
@@ -275,8 +275,8 @@ TEST_F (AudioFileCacheTests, FilesThatCannotBeMappedAreDecodedAhead)
 
 TEST_F (AudioFileCacheTests, BadFilesGiveFailedReadsNotCrashes)
 {
-    const auto signal = AudioFileTestEngine::makeSignal (2, 4000);
-    auto good = test.writeFile ("whole.wav", signal);
+    const auto signal = quellmark::testing::signals::pattern (2, 4000);
+    auto good = test.writeAudioFile ("whole.wav", signal);
 
     auto truncated = test.folder.getChildFile ("truncated.wav");
     juce::MemoryBlock data;
@@ -314,7 +314,7 @@ TEST_F (AudioFileCacheTests, BadFilesGiveFailedReadsNotCrashes)
     // A truncated file plays what it holds and then silence, without waiting for data
     // that will never come.
     {
-        const auto expected = AudioFileTestEngine::readWithJuce (good.getFile());
+        const auto expected = quellmark::testing::readAudioFile (good.getFile());
         auto reader = cache.createReader (AudioFile (test.engine, truncated));
         ASSERT_NE (reader, nullptr);
 
@@ -342,7 +342,7 @@ TEST_F (AudioFileCacheTests, TheCacheSizeIsClampedAndStored)
     }
 
     // The threads run again after a change: new files are still mapped.
-    auto file = test.writeFile ("after.wav", AudioFileTestEngine::makeSignal (1, 100));
+    auto file = test.writeAudioFile ("after.wav", quellmark::testing::signals::pattern (1, 100));
     auto reader = cache.createReader (file);
     EXPECT_TRUE (runDispatchLoopUntil ([&] { return cache.isFileMapped (file); }));
 }

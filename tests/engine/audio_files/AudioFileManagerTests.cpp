@@ -3,20 +3,20 @@
 #include "engine/audio_files/AudioFileCache.h"
 #include "engine/audio_files/AudioFileFormatManager.h"
 #include "engine/audio_files/QuellmarkThumbnailCache.h"
-#include "tests/engine/audio_files/AudioFileTestEngine.h"
+#include "tests/common/TestEngine.h"
 #include "tests/utilities/FileTimeTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::AudioFileTestEngine;
+using quellmark::testing::TestEngine;
 using quellmark::testing::runDispatchLoopUntil;
 
 namespace
 {
     struct AudioFileManagerTests  : public ::testing::Test
     {
-        AudioFileTestEngine test;
+        TestEngine test;
         AudioFileManager& manager = test.engine.getAudioFileManager();
 
         static constexpr juce::uint64 thumbnailKind = 0x1234;
@@ -27,7 +27,7 @@ namespace
         {
             manager.releaseFile (file);
             const auto before = file.getFile().getLastModificationTime();
-            test.writeFile (file.getFile().getFileName(), AudioFileTestEngine::makeSignal (1, numFrames));
+            test.writeAudioFile (file.getFile().getFileName(), quellmark::testing::signals::pattern (1, numFrames));
             file.getFile().setLastModificationTime (before + juce::RelativeTime::seconds (10));
             return file;
         }
@@ -55,7 +55,7 @@ namespace
 
 TEST_F (AudioFileManagerTests, InformationIsReadOnceAndKeptUntilTheFileChanges)
 {
-    auto file = test.writeFile ("info.wav", AudioFileTestEngine::makeSignal (2, 1000), 24, 48000.0);
+    auto file = test.writeAudioFile ("info.wav", quellmark::testing::signals::pattern (2, 1000), 24, 48000.0);
     const auto written = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (60);
     file.getFile().setLastModificationTime (written);
 
@@ -69,7 +69,7 @@ TEST_F (AudioFileManagerTests, InformationIsReadOnceAndKeptUntilTheFileChanges)
     EXPECT_EQ (info.fileModificationTime.toMilliseconds() / 1000, written.toMilliseconds() / 1000);
 
     // Rewritten without moving the modification time: not noticed.
-    test.writeFile ("info.wav", AudioFileTestEngine::makeSignal (1, 500));
+    test.writeAudioFile ("info.wav", quellmark::testing::signals::pattern (1, 500));
     file.getFile().setLastModificationTime (written);
     manager.checkFileForChanges (file);
     EXPECT_EQ (manager.getInfo (file).lengthInSamples, 1000);
@@ -81,11 +81,11 @@ TEST_F (AudioFileManagerTests, InformationIsReadOnceAndKeptUntilTheFileChanges)
 
     // Two writes within one second are told apart.
     quellmark::testing::waitUntilTheClockPasses (file.getFile());
-    test.writeFile ("info.wav", AudioFileTestEngine::makeSignal (1, 700));
+    test.writeAudioFile ("info.wav", quellmark::testing::signals::pattern (1, 700));
     manager.checkFileForChanges (file);
     EXPECT_EQ (manager.getInfo (file).lengthInSamples, 700);
     quellmark::testing::waitUntilTheClockPasses (file.getFile());
-    test.writeFile ("info.wav", AudioFileTestEngine::makeSignal (1, 800));
+    test.writeAudioFile ("info.wav", quellmark::testing::signals::pattern (1, 800));
     manager.checkFileForChanges (file);
     EXPECT_EQ (manager.getInfo (file).lengthInSamples, 800);
 }
@@ -96,7 +96,7 @@ TEST_F (AudioFileManagerTests, UnreadableAndMissingFilesAreReadAgainOnEveryCheck
     EXPECT_FALSE (manager.getInfo (file).wasRead);
     EXPECT_EQ (manager.getInfo (AudioFile (test.engine)).hash, 0);
 
-    test.writeFile ("later.wav", AudioFileTestEngine::makeSignal (1, 300));
+    test.writeAudioFile ("later.wav", quellmark::testing::signals::pattern (1, 300));
     manager.checkFileForChanges (file);
     EXPECT_EQ (manager.getInfo (file).lengthInSamples, 300);
 
@@ -109,7 +109,7 @@ TEST_F (AudioFileManagerTests, UnreadableAndMissingFilesAreReadAgainOnEveryCheck
 
 TEST_F (AudioFileManagerTests, AChangedFileIsReleasedSoReadersSeeTheNewContent)
 {
-    auto file = test.writeFile ("changing.wav", AudioFileTestEngine::makeSignal (1, 2000));
+    auto file = test.writeAudioFile ("changing.wav", quellmark::testing::signals::pattern (1, 2000));
     manager.getInfo (file);
 
     auto& cache = manager.getAudioFileCache();
@@ -120,11 +120,11 @@ TEST_F (AudioFileManagerTests, AChangedFileIsReleasedSoReadersSeeTheNewContent)
 
     // New content: a different signal shifted by 300 frames.
     juce::AudioBuffer<float> shifted (1, 2000);
-    const auto original = AudioFileTestEngine::makeSignal (1, 2300);
+    const auto original = quellmark::testing::signals::pattern (1, 2300);
     shifted.copyFrom (0, 0, original, 0, 300, 2000);
     manager.releaseFile (file);
     const auto before = file.getFile().getLastModificationTime();
-    test.writeFile ("changing.wav", shifted);
+    test.writeAudioFile ("changing.wav", shifted);
     file.getFile().setLastModificationTime (before + juce::RelativeTime::seconds (10));
 
     storeThumbnail (file);
@@ -133,7 +133,7 @@ TEST_F (AudioFileManagerTests, AChangedFileIsReleasedSoReadersSeeTheNewContent)
     manager.checkFileForChanges (file);
     EXPECT_FALSE (hasThumbnail (file));
 
-    const auto expected = AudioFileTestEngine::readWithJuce (file.getFile());
+    const auto expected = quellmark::testing::readAudioFile (file.getFile());
     reader->setReadPosition (0);
     EXPECT_TRUE (reader->readSamples (100, out, mono, 0, mono, -1));
 
@@ -143,8 +143,8 @@ TEST_F (AudioFileManagerTests, AChangedFileIsReleasedSoReadersSeeTheNewContent)
 
 TEST_F (AudioFileManagerTests, QueuedChecksRunOnTheMessageThread)
 {
-    auto a = test.writeFile ("a.wav", AudioFileTestEngine::makeSignal (1, 100));
-    auto b = test.writeFile ("b.wav", AudioFileTestEngine::makeSignal (1, 100));
+    auto a = test.writeAudioFile ("a.wav", quellmark::testing::signals::pattern (1, 100));
+    auto b = test.writeAudioFile ("b.wav", quellmark::testing::signals::pattern (1, 100));
     manager.getInfo (a);
     manager.getInfo (b);
     rewrite (a, 200);
@@ -162,7 +162,7 @@ TEST_F (AudioFileManagerTests, QueuedChecksRunOnTheMessageThread)
 
 TEST_F (AudioFileManagerTests, ListenersHearOnlyAboutKnownFiles)
 {
-    auto unknown = test.writeFile ("unknown.wav", AudioFileTestEngine::makeSignal (1, 100));
+    auto unknown = test.writeAudioFile ("unknown.wav", quellmark::testing::signals::pattern (1, 100));
     storeThumbnail (unknown);
     rewrite (unknown, 200);
 

@@ -4,7 +4,7 @@
 #include "engine/audio_files/AudioFileUtils.h"
 #include "engine/audio_files/AudioFileWriter.h"
 #include "engine/utilities/Identifiers.h"
-#include "tests/engine/audio_files/AudioFileTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +47,9 @@ namespace
             return AudioFileInfo (file, reader.get(), format);
         }
 
-        juce::AudioBuffer<float> readAll (const AudioFile& file)   { return env.readAll (file.getFile()); }
+        juce::AudioBuffer<float> readAll (const AudioFile& file)   { return env.readThroughEngine (file.getFile()); }
 
-        quellmark::testing::AudioFileTestEngine env;
+        quellmark::testing::TestEngine env;
     };
 }
 

@@ -2,7 +2,7 @@
 #include "engine/audio_files/AudioFileFormatManager.h"
 #include "engine/audio_files/AudioFileInfo.h"
 #include "engine/audio_files/AudioFileWriter.h"
-#include "tests/engine/audio_files/AudioFileTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ namespace
             return file;
         }
 
-        quellmark::testing::AudioFileTestEngine env;
+        quellmark::testing::TestEngine env;
     };
 }
 

@@ -2,7 +2,7 @@
 #include "engine/audio_files/AudioFileFormatManager.h"
 #include "engine/audio_files/AudioFileUtils.h"
 #include "engine/audio_files/AudioFileWriter.h"
-#include "tests/engine/audio_files/AudioFileTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +43,9 @@ namespace
             return AudioFileUtils::createReaderFindingFormat (env.engine, f, format);
         }
 
-        juce::AudioBuffer<float> readAll (const juce::File& f)   { return env.readAll (f); }
+        juce::AudioBuffer<float> readAll (const juce::File& f)   { return env.readThroughEngine (f); }
 
-        quellmark::testing::AudioFileTestEngine env;
+        quellmark::testing::TestEngine env;
     };
 }
 
@@ -257,7 +257,7 @@ namespace
 
 TEST_F (AudioFileUtilsTests, FlacEntriesComeBackWithTheSameAudioAndDepth)
 {
-    const auto source = env.writeFile ("drums.wav", makeRamp (2, 30000), 24, 48000.0).getFile();
+    const auto source = env.writeAudioFile ("drums.wav", makeRamp (2, 30000), 24, 48000.0).getFile();
     auto sourceReader = open (source);
     ASSERT_NE (sourceReader, nullptr);
 
@@ -291,7 +291,7 @@ TEST_F (AudioFileUtilsTests, FlacEntriesComeBackWithTheSameAudioAndDepth)
 
 TEST_F (AudioFileUtilsTests, OggEntriesTakeTheFormatOfTheirNameOrWav)
 {
-    const auto ogg = env.writeFile ("loop.ogg", makeRamp (2, 20000), 16).getFile();
+    const auto ogg = env.writeAudioFile ("loop.ogg", makeRamp (2, 20000), 16).getFile();
     juce::MemoryBlock data;
     ASSERT_TRUE (ogg.loadFileAsData (data));
 
@@ -322,14 +322,14 @@ TEST_F (AudioFileUtilsTests, ArchiveAudioCodingFailsWithoutLeavingAnything)
     juce::MemoryOutputStream out;
     EXPECT_FALSE (AudioFileUtils::writeFlacToStream (nullptr, out, {}));
 
-    auto eightBit = open (env.writeFile ("eight.wav", makeRamp (1, 1000), 8).getFile());
+    auto eightBit = open (env.writeAudioFile ("eight.wav", makeRamp (1, 1000), 8).getFile());
     ASSERT_NE (eightBit, nullptr);
     EXPECT_FALSE (AudioFileUtils::writeFlacToStream (eightBit.get(), out, {}));
     EXPECT_EQ (out.getDataSize(), 0u);
     EXPECT_EQ (countTemporaryFiles(), tempFilesBefore);
 
     // An output that takes none of the encoded bytes is a failure, not a success.
-    auto sixteenBit = open (env.writeFile ("sixteen.wav", makeRamp (1, 1000), 16).getFile());
+    auto sixteenBit = open (env.writeAudioFile ("sixteen.wav", makeRamp (1, 1000), 16).getFile());
     RefusingOutputStream refusing;
     EXPECT_FALSE (AudioFileUtils::writeFlacToStream (sixteenBit.get(), refusing, {}));
     EXPECT_EQ (countTemporaryFiles(), tempFilesBefore);
@@ -341,7 +341,7 @@ TEST_F (AudioFileUtilsTests, ArchiveAudioCodingFailsWithoutLeavingAnything)
 
 TEST_F (AudioFileUtilsTests, ADecodeThatRunsOutOfSpaceLeavesNoPartFile)
 {
-    const auto source = env.writeFile ("long.wav", makeRamp (2, 200000), 16).getFile();
+    const auto source = env.writeAudioFile ("long.wav", makeRamp (2, 200000), 16).getFile();
     auto sourceReader = open (source);
     juce::MemoryOutputStream flac;
     ASSERT_TRUE (AudioFileUtils::writeFlacToStream (sourceReader.get(), flac, {}));

@@ -3,12 +3,12 @@
 #include "engine/audio_files/AudioFileInfo.h"
 #include "engine/audio_files/AudioFileManager.h"
 #include "engine/utilities/BackgroundJobManager.h"
-#include "tests/engine/audio_files/AudioFileTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::AudioFileTestEngine;
+using quellmark::testing::TestEngine;
 using quellmark::testing::runDispatchLoopUntil;
 
 namespace
@@ -48,7 +48,7 @@ namespace
             auto stream = std::make_unique<juce::FileOutputStream> (proxy.getFile());
             std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
             stream.release();
-            writer->writeFromAudioSampleBuffer (AudioFileTestEngine::makeSignal (1, 1000), 0, 1000);
+            writer->writeFromAudioSampleBuffer (quellmark::testing::signals::pattern (1, 1000), 0, 1000);
             return shouldSucceed;
         }
 
@@ -58,7 +58,7 @@ namespace
 
     struct AudioProxyGeneratorTests  : public ::testing::Test
     {
-        AudioFileTestEngine test;
+        TestEngine test;
         AudioProxyGenerator& generator = test.engine.getAudioFileManager().getProxyGenerator();
         AudioFile proxy { test.engine, test.folder.getChildFile ("proxy_1234.wav") };
 
@@ -93,7 +93,7 @@ TEST_F (AudioProxyGeneratorTests, AJobRendersTheProxyAndItsInformationIsReadAgai
 
 TEST_F (AudioProxyGeneratorTests, AReadableProxyIsKeptAndABrokenOneIsMadeAgain)
 {
-    test.writeFile (proxy.getFile().getFileName(), AudioFileTestEngine::makeSignal (1, 10));
+    test.writeAudioFile (proxy.getFile().getFileName(), quellmark::testing::signals::pattern (1, 10));
 
     JobRecord kept;
     generator.beginJob (std::make_unique<TestJob> (proxy, kept));

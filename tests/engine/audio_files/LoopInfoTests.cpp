@@ -2,7 +2,7 @@
 #include "engine/audio_files/AudioFileInfo.h"
 #include "engine/audio_files/LoopInfo.h"
 #include "engine/utilities/Identifiers.h"
-#include "tests/engine/audio_files/AudioFileTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ namespace
 
         AudioFileFormatManager& formats()   { return env.engine.getAudioFileFormatManager(); }
 
-        quellmark::testing::AudioFileTestEngine env;
+        quellmark::testing::TestEngine env;
     };
 }
 

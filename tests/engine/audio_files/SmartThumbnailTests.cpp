@@ -6,7 +6,7 @@
 #include "engine/model/edit/Edit.h"
 #include "engine/utilities/Identifiers.h"
 #include "engine/utilities/TemporaryFileManager.h"
-#include "tests/engine/audio_files/AudioFileTestEngine.h"
+#include "tests/common/TestEngine.h"
 #include "utilities/FileWatcher.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::AudioFileTestEngine;
+using quellmark::testing::TestEngine;
 using quellmark::testing::runDispatchLoopUntil;
 
 namespace
@@ -62,7 +62,7 @@ namespace
 
     struct SmartThumbnailTests  : public ::testing::Test
     {
-        AudioFileTestEngine test;
+        TestEngine test;
         AudioFileManager& manager = test.engine.getAudioFileManager();
         ThumbnailView view;
 
@@ -119,7 +119,7 @@ namespace
 
 TEST_F (SmartThumbnailTests, LoadsTheLevelsOfAFileAndDrawsThem)
 {
-    const auto file = test.writeFile ("steps.wav", makeSteps());
+    const auto file = test.writeAudioFile ("steps.wav", makeSteps());
     auto thumb = makeThumbnail (file);
 
     ASSERT_TRUE (runDispatchLoopUntil ([&] { return hasData (*thumb); }));
@@ -160,7 +160,7 @@ TEST_F (SmartThumbnailTests, LoadsTheLevelsOfAFileAndDrawsThem)
 
 TEST_F (SmartThumbnailTests, DataIsStoredInAFileAndReadBackFromIt)
 {
-    const auto file = test.writeFile ("stored.wav", makeSteps());
+    const auto file = test.writeAudioFile ("stored.wav", makeSteps());
     const auto thumbFile = thumbnailFileOf (file, defaultFolder());
 
     {
@@ -187,7 +187,7 @@ TEST_F (SmartThumbnailTests, AFileOlderThanTheAudioIsThrownAwayAndComputedAgain)
     for (auto c : { Case { 50, true }, Case { 150, false } })
     {
         SCOPED_TRACE (c.thumbnailAgeMs);
-        const auto file = test.writeFile ("stale" + juce::String (c.thumbnailAgeMs) + ".wav", makeSteps());
+        const auto file = test.writeAudioFile ("stale" + juce::String (c.thumbnailAgeMs) + ".wav", makeSteps());
         const auto thumbFile = thumbnailFileOf (file, defaultFolder());
 
         const auto audioTime = juce::Time::currentTimeMillis() - 10000;
@@ -209,9 +209,8 @@ TEST_F (SmartThumbnailTests, AFileOlderThanTheAudioIsThrownAwayAndComputedAgain)
 
 TEST_F (SmartThumbnailTests, AThumbnailOfAnEditKeepsItsDataInTheEditsFolder)
 {
-    const auto file = test.writeFile ("edit.wav", makeSteps());
-    Edit::CreationOptions options { test.engine, juce::ValueTree (IDs::EDIT) };
-    auto edit = std::make_unique<Edit> (options);
+    const auto file = test.writeAudioFile ("edit.wav", makeSteps());
+    auto edit = test.createEdit();
 
     const auto thumbFile = thumbnailFileOf (file, edit->getTempDirectory (false));
     auto thumb = makeThumbnail (file, edit.get());
@@ -223,7 +222,7 @@ TEST_F (SmartThumbnailTests, AThumbnailOfAnEditKeepsItsDataInTheEditsFolder)
 
 TEST_F (SmartThumbnailTests, AFileThatCannotBeReplacedIsLeftAlone)
 {
-    const auto file = test.writeFile ("blocked.wav", makeSteps());
+    const auto file = test.writeAudioFile ("blocked.wav", makeSteps());
     const auto thumbFile = thumbnailFileOf (file, defaultFolder());
 
     // A non-empty folder where the file should go can't be deleted.
@@ -240,19 +239,19 @@ TEST_F (SmartThumbnailTests, AFileThatCannotBeReplacedIsLeftAlone)
 
 TEST_F (SmartThumbnailTests, FollowsChangesOfTheFileAndOfWhichFileItShows)
 {
-    const auto file = test.writeFile ("changing.wav", makeSteps());
+    const auto file = test.writeAudioFile ("changing.wav", makeSteps());
     auto thumb = makeThumbnail (file);
     ASSERT_TRUE (runDispatchLoopUntil ([&] { return hasData (*thumb); }));
 
     manager.releaseFile (file);
-    test.writeFile ("changing.wav", makeSteps (-0.5f, 0.25f));
+    test.writeAudioFile ("changing.wav", makeSteps (-0.5f, 0.25f));
     setWriteTimeMs (file.getFile(), juce::Time::currentTimeMillis() + 5000);
     manager.checkFileForChanges (file);
 
     ASSERT_TRUE (runDispatchLoopUntil ([&] { return hasData (*thumb) && levelOf (*thumb, 0.55, 0.9, 0) > 0.1f; }));
     EXPECT_NEAR (levelOf (*thumb, 0.0, 0.45, 0), -0.5f, 0.01f);
 
-    const auto other = test.writeFile ("other.wav", makeSteps (0.125f, 0.125f));
+    const auto other = test.writeAudioFile ("other.wav", makeSteps (0.125f, 0.125f));
     thumb->setNewFile (other);
     EXPECT_EQ (thumb->getAudioFile().getHash(), other.getHash());
     ASSERT_TRUE (runDispatchLoopUntil ([&] { return hasData (*thumb) && levelOf (*thumb, 0.0, 1.0, 0) < 0.2f; }));
@@ -266,12 +265,12 @@ TEST_F (SmartThumbnailTests, WaitsForAMissingFileAndWhileGenerationIsOff)
     quellmark::testing::runDispatchLoopFor (300);
     EXPECT_EQ (thumb->getNumChannels(), 0);
 
-    test.writeFile ("later.wav", makeSteps());
+    test.writeAudioFile ("later.wav", makeSteps());
     ASSERT_TRUE (runDispatchLoopUntil ([&] { return hasData (*thumb); }));
 
     // Switched off (a minimised window), a thumbnail that must reload keeps waiting.
     thumbnailGenerationEnabled = false;
-    const auto file = test.writeFile ("hidden.wav", makeSteps());
+    const auto file = test.writeAudioFile ("hidden.wav", makeSteps());
     thumb->setNewFile (file);
     quellmark::testing::runDispatchLoopFor (500);
     EXPECT_EQ (thumb->getNumChannels(), 0);

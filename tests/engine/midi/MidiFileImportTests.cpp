@@ -2,7 +2,7 @@
 #include "engine/model/edit/Edit.h"
 #include "engine/utilities/Identifiers.h"
 #include "tests/common/TestHelpers.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -281,7 +281,7 @@ namespace quellmark::engine
     //==============================================================================
     TEST (MidiFileImport, SequenceInSecondsFollowsTheEditTempo)
     {
-        testing::EditTestEngine env;
+        testing::TestEngine env;
         auto edit = env.createEdit();
 
         juce::MidiMessageSequence s;

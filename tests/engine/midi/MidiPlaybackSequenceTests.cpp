@@ -3,7 +3,7 @@
 #include "engine/selection/SelectionManager.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/utilities/Identifiers.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ namespace
             return eventsOf (MidiList::createPlaybackSequence (list, *clip, timeBase, mpe));
         }
 
-        quellmark::testing::ClipTestEdit env;
+        quellmark::testing::TestEdit env;
         MidiClip* clip = nullptr;
         MidiList list;
     };

@@ -3,37 +3,17 @@
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/TemporaryFileManager.h"
 #include "tests/common/TestHelpers.h"
-#include "tests/engine/utilities/MemoryPropertyStorage.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::MemoryPropertyStorage;
 using ProgramSet = MidiProgramManager::ProgramSet;
 
 namespace
 {
-    struct NoDevicesBehaviour  : public EngineBehaviour
-    {
-        bool openDevicesAtStartup() override    { return false; }
-    };
-
-    struct WarningUIBehaviour  : public UIBehaviour
-    {
-        explicit WarningUIBehaviour (juce::StringArray& w) : warnings (w) {}
-        void showWarningMessage (const juce::String& message) override  { warnings.add (message); }
-        juce::StringArray& warnings;
-    };
-
     struct MidiProgramManagerTests  : public ::testing::Test
     {
-        MidiProgramManagerTests()
-        {
-            engine = std::make_unique<Engine> (std::make_unique<MemoryPropertyStorage> (values, folder),
-                                               std::make_unique<WarningUIBehaviour> (warnings),
-                                               std::make_unique<NoDevicesBehaviour>());
-        }
-
         MidiProgramManager& manager()   { return engine->getMidiProgramManager(); }
 
         std::unique_ptr<juce::XmlElement> storedXml()   { return values.getXmlValue ("MidiProgramManager"); }
@@ -52,10 +32,11 @@ namespace
 
         juce::File archiveFile()   { return engine->getTemporaryFileManager().getTempDirectory().getChildFile ("patchnames.zip"); }
 
-        juce::PropertySet values;
-        juce::File folder { quellmark::testing::createTemporaryFolder ("programs") };
-        juce::StringArray warnings;
-        std::unique_ptr<Engine> engine;
+        quellmark::testing::TestEngine testEngine { "programs" };
+        Engine* engine = &testEngine.engine;
+        juce::PropertySet& values = testEngine.settings;
+        juce::File folder = testEngine.folder;
+        juce::StringArray& warnings = testEngine.ui.warningMessages;
     };
 
     std::unique_ptr<juce::XmlElement> xml (const juce::String& text)

@@ -5,7 +5,7 @@
 #include "engine/model/edit/PitchSequence.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/model/tracks/ChordTrack.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +106,7 @@ namespace
             return pattern;
         }
 
-        quellmark::testing::EditTestEngine env;
+        quellmark::testing::TestEngine env;
         std::unique_ptr<Edit> edit;
         AudioTrack* track = nullptr;
     };

@@ -3,7 +3,7 @@
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/edit/TimecodeSnapType.h"
 #include "engine/selection/SelectionManager.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ namespace quellmark::engine
                 return std::exchange (listener.count, 0);
             }
 
-            testing::ClipTestEdit env;
+            testing::TestEdit env;
             juce::Array<MidiClip*> midiClips;
             SelectionManager manager { env.engine };
             CountingListener listener;

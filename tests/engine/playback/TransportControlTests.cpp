@@ -2,17 +2,17 @@
 #include "engine/playback/TransportControl.h"
 #include "engine/utilities/TemporaryFileManager.h"
 #include "tests/common/TestHelpers.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::EditTestEngine;
+using quellmark::testing::TestEngine;
 using quellmark::testing::runDispatchLoopUntil;
 
 TEST (TransportControl, PlaybackCountsAsPlayingUntilItStops)
 {
-    EditTestEngine test;
+    TestEngine test;
     auto edit = test.createEdit();
     auto& count = test.engine.getActiveEdits().playingTransportCount;
     const int before = count.load();
@@ -33,7 +33,7 @@ TEST (TransportControl, PlaybackCountsAsPlayingUntilItStops)
 
 TEST (TransportControl, ARequestedPurgeDeletesOrphanedRendersOnceTheTransportIsIdle)
 {
-    EditTestEngine test;
+    TestEngine test;
     auto edit = test.createEdit();
     auto& transport = edit->getTransport();
 

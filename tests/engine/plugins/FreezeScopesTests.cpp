@@ -3,7 +3,7 @@
 #include "engine/plugins/internal/LevelMeterPlugin.h"
 #include "engine/plugins/internal/ScopedPluginDisabler.h"
 #include "engine/plugins/internal/ScopedSoloSuspender.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ namespace
             return s;
         }
 
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         std::unique_ptr<Edit> edit;
         juce::Array<AudioTrack*> tracks;
     };

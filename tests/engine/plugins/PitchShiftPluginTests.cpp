@@ -1,7 +1,7 @@
 #include "engine/plugins/PluginCache.h"
 #include "engine/plugins/internal/PitchShiftPlugin.h"
 #include "engine/utilities/Identifiers.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ namespace
 
 TEST (PitchShiftPlugin, ShiftsATonesFrequencyAndKeepsItsLength)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
 
     constexpr double sampleRate = 44100.0, toneFrequency = 441.0;

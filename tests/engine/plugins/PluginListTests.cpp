@@ -4,7 +4,7 @@
 #include "engine/plugins/internal/LevelMeterPlugin.h"
 #include "engine/plugins/internal/VCAPlugin.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace
 {
     struct PluginListFixture  : public ::testing::Test
     {
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         std::unique_ptr<Edit> edit = testEngine.createEdit();
         juce::ValueTree owner { IDs::TRACK };
         PluginList list { *edit };

@@ -3,7 +3,7 @@
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/utilities/AudioUtilities.h"
 #include "engine/utilities/Identifiers.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ namespace
 
 TEST (PluginRendering, VolumeAndPanGiveTheFaderAndPanLawGains)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
 
     struct Case { float dB; float pan; int numChannels; float left; float right; };
@@ -103,7 +103,7 @@ TEST (PluginRendering, VolumeAndPanGiveTheFaderAndPanLawGains)
 
 TEST (PluginRendering, AVolumeCurveDrivesTheGainAcrossBlocks)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
 
     auto state = VolumeAndPanPlugin::create();
@@ -160,7 +160,7 @@ TEST (PluginRendering, AVolumeCurveDrivesTheGainAcrossBlocks)
 
 TEST (PluginRendering, InitialisationIsCountedAndRenewedForANewStreamShape)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
     juce::ReferenceCountedObjectPtr<CountingPlugin> p (new CountingPlugin (*edit));
 

@@ -2,7 +2,7 @@
 #include "engine/plugins/internal/VCAPlugin.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/utilities/AudioUtilities.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ using namespace quellmark::engine;
 
 TEST (VolumeAndPanPlugin, ParametersAreNamedForTrackOrMaster)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
 
     struct Case { bool master; const char* volID; const char* volName; const char* panID; const char* panName; };
@@ -43,7 +43,7 @@ TEST (VolumeAndPanPlugin, ParametersAreNamedForTrackOrMaster)
 
 TEST (VolumeAndPanPlugin, ParametersAndStoredPropertiesStayInStep)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
 
     auto state = VolumeAndPanPlugin::create();

@@ -3,7 +3,7 @@
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/Identifiers.h"
 #include "tests/common/TestHelpers.h"
-#include "tests/engine/utilities/MemoryPropertyStorage.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +11,11 @@ using namespace quellmark::engine;
 
 namespace
 {
-    struct NoDevices  : public EngineBehaviour
-    {
-        bool openDevicesAtStartup() override    { return false; }
-    };
-
     struct ProjectManagerTests  : public ::testing::Test
     {
-        juce::PropertySet values;
-        Engine engine { std::make_unique<quellmark::testing::MemoryPropertyStorage> (values, quellmark::testing::createTemporaryFolder()),
-                        nullptr, std::make_unique<NoDevices>() };
+        quellmark::testing::TestEngine testEngine;
+        Engine& engine = testEngine.engine;
+        juce::PropertySet& values = testEngine.settings;
     };
 }
 

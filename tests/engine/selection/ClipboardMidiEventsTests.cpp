@@ -6,7 +6,7 @@
 #include "engine/model/edit/EditUtilities.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/selection/ClipboardMidiEvents.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ namespace quellmark::engine
                 return result;
             }
 
-            testing::EditTestEngine testEngine;
+            testing::TestEngine testEngine;
             std::unique_ptr<Edit> edit = testEngine.createEdit();
             MidiClip* clip = nullptr;
 

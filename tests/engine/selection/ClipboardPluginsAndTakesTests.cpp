@@ -8,7 +8,7 @@
 #include "engine/plugins/PluginList.h"
 #include "engine/selection/ClipboardPluginsAndTakes.h"
 #include "engine/selection/SelectionManager.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ namespace quellmark::engine
                 return content.pasteIntoEdit (Clipboard::ContentType::PasteOptions { *edit, insertPoint, targetTrack, {}, &selectionManager });
             }
 
-            testing::EditTestEngine testEngine;
+            testing::TestEngine testEngine;
             std::unique_ptr<Edit> edit = testEngine.createEdit();
             EditInsertPoint insertPoint { *edit };
             SelectionManager selectionManager { testEngine.engine };

@@ -14,7 +14,7 @@
 #include "engine/utilities/EngineBehaviour.h"
 #include "engine/utilities/UIBehaviour.h"
 #include "tests/common/TestHelpers.h"
-#include "tests/engine/utilities/MemoryPropertyStorage.h"
+#include "tests/common/TestEngine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
@@ -23,38 +23,13 @@ namespace quellmark::engine
 {
     namespace
     {
-        struct RecordingUI  : public UIBehaviour
-        {
-            void showWarningAlert (const juce::String& title, const juce::String& message) override
-            {
-                warnings.add (title + ": " + message);
-            }
-
-            bool showOkCancelAlertBox (const juce::String& title, const juce::String&,
-                                       const juce::String&, const juce::String&) override
-            {
-                questions.add (title);
-                return answer;
-            }
-
-            juce::StringArray warnings, questions;
-            bool answer = true;
-        };
-
-        struct NoDevices  : public EngineBehaviour
-        {
-            bool openDevicesAtStartup() override    { return false; }
-        };
-
-        struct ProjectItemPaste  : public ::testing::Test
+        struct ProjectItemPaste  : public ::testing::Test,
+                                   public testing::TestEngine
         {
             ProjectItemPaste()
-                : ui (new RecordingUI()),
-                  engine (std::make_unique<testing::MemoryPropertyStorage> (settings, folder),
-                          std::unique_ptr<UIBehaviour> (ui), std::make_unique<NoDevices>())
+                : TestEngine ("project-items")
             {
-                edit = std::make_unique<Edit> (Edit::CreationOptions { engine, juce::ValueTree (IDs::EDIT) });
-                testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
+                edit = createEdit();
                 edit->ensureNumberOfAudioTracks (1);
                 insertPoint = std::make_unique<EditInsertPoint> (*edit);
                 insertPoint->nextInsertPointTrack = getFirstAudioTrack (*edit)->itemID;
@@ -130,10 +105,6 @@ namespace quellmark::engine
                 return result;
             }
 
-            juce::File folder { testing::createTemporaryFolder ("project-items") };
-            juce::PropertySet settings;
-            RecordingUI* ui;
-            Engine engine;
             Project::Ptr project { new Project (engine, 0x1234, folder.getChildFile ("p.qproj")) };
             std::unique_ptr<Edit> edit;
             std::unique_ptr<EditInsertPoint> insertPoint;
@@ -152,7 +123,7 @@ namespace quellmark::engine
         edit->insertNewFolderTrack ({ EditItemID(), getFirstAudioTrack (*edit)->itemID }, nullptr, false);
         EXPECT_TRUE (paste (content, 1));
         EXPECT_EQ (describeClips(), juce::StringArray ({ "0.00-1.00 0.00-1.00 1.00-3.00", "0.00-2.00" }));
-        EXPECT_TRUE (ui->questions.isEmpty());
+        EXPECT_TRUE (ui.questions.isEmpty());
 
         // Every paste makes new clips with ids of their own.
         juce::Array<EditItemID> ids;
@@ -188,7 +159,7 @@ namespace quellmark::engine
         auto a = addWave ("a", 1.0);
 
         EXPECT_FALSE (paste (copyOf ({ a, self }), 0, false));
-        EXPECT_EQ (ui->warnings, juce::StringArray ({ "Can't Import Edit: You can't paste an edit clip into itself!" }));
+        EXPECT_EQ (ui.alerts, juce::StringArray ({ "Can't Import Edit: You can't paste an edit clip into itself!" }));
         EXPECT_EQ (describeClips(), juce::StringArray ({ "" }));
     }
 
@@ -242,12 +213,13 @@ namespace quellmark::engine
 
         // A quiet paste asks nothing and keeps the edit's tempo.
         EXPECT_TRUE (paste (content, 1));
-        EXPECT_TRUE (ui->questions.isEmpty());
+        EXPECT_TRUE (ui.questions.isEmpty());
         EXPECT_DOUBLE_EQ (edit->getTempoSequence().getBpmAt (TimePosition()), 120.0);
 
-        ui->answer = true;
+        ui.okAnswer = true;
         EXPECT_TRUE (paste (content, 1, false));
-        EXPECT_EQ (ui->questions, juce::StringArray ({ "MIDI Clip" }));
+        ASSERT_EQ (ui.questions.size(), 1);
+        EXPECT_EQ (ui.questions[0].title, "MIDI Clip");
         EXPECT_DOUBLE_EQ (edit->getTempoSequence().getBpmAt (TimePosition()), 60.0);
     }
 

@@ -3,7 +3,7 @@
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/selection/ClipboardClips.h"
 #include "engine/selection/ClipboardTempoAndPoints.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ namespace quellmark::engine
                 return content.pasteIntoEdit (Clipboard::ContentType::PasteOptions { *edit, insertPoint, nullptr, time, nullptr });
             }
 
-            testing::EditTestEngine testEngine;
+            testing::TestEngine testEngine;
             std::unique_ptr<Edit> edit = testEngine.createEdit();
             EditInsertPoint insertPoint { *edit };
         };

@@ -16,7 +16,7 @@
 #include "engine/utilities/EngineBehaviour.h"
 #include "engine/utilities/Identifiers.h"
 #include "tests/common/TestHelpers.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +52,9 @@ namespace
     };
 
     struct ClipboardEdit  : public ::testing::Test,
-                            public quellmark::testing::EditTestEngine
+                            public quellmark::testing::TestEngine
     {
         ClipboardEdit()
-            : behaviour (&getBehaviour())
         {
             edit = createEdit();
             quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
@@ -94,7 +93,6 @@ namespace
             return result;
         }
 
-        NoDevicesBehaviour* behaviour;       // owned by the engine
         std::unique_ptr<Edit> edit;
         std::unique_ptr<SelectionManager> selectionManager;
     };
@@ -231,7 +229,7 @@ TEST_F (ClipboardEdit, TrackPasteGoesAfterTheLastSelectedTrackAndFailsAtTheLimit
     EXPECT_EQ (audioTracks().indexOf (dynamic_cast<Track*> (selectionManager->getSelectedObject (0))),
                audioTracks().indexOf (c) + 1);
 
-    behaviour->maxTracks = getTotalNumTracks (*edit);
+    behaviour.limits.maxNumTracks = getTotalNumTracks (*edit);
     EXPECT_FALSE (content.pasteIntoEdit ({ *edit, insertPoint, a, {}, nullptr }));
 }
 

@@ -6,7 +6,7 @@
 #include "engine/utilities/EngineBehaviour.h"
 #include "engine/utilities/PropertyStorage.h"
 #include "engine/utilities/UIBehaviour.h"
-#include "tests/common/TestHelpers.h"
+#include "tests/common/TestEngine.h"
 #include "tests/engine/selection/SelectionTestObjects.h"
 
 #include <gtest/gtest.h>
@@ -86,11 +86,6 @@ namespace quellmark::testing
 
         SelectableClass::ClassInstance<NoteClass, Note> noteInstance;
         SelectableClass::ClassInstance<MarkerClass, Marker> markerInstance;
-
-        struct NoDevicesBehaviour  : public engine::EngineBehaviour
-        {
-            bool openDevicesAtStartup() override    { return false; }
-        };
     }
 
     class SelectionManagerTest  : public ::testing::Test
@@ -132,8 +127,8 @@ namespace quellmark::testing
         }
 
         NoteClass& noteClass = noteInstance.classObject;
-        engine::Engine engine { std::make_unique<engine::PropertyStorage> ("KestrovaSelectionTests"),
-                                nullptr, std::make_unique<NoDevicesBehaviour>() };
+        TestEngine testEngine { "selection" };
+        engine::Engine& engine = testEngine.engine;
         juce::StringArray log;
         juce::OwnedArray<LoggingSelectable> objects;   // outlive the managers (destroyed later)
         juce::OwnedArray<SelectionManager> managers;

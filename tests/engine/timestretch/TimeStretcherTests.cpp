@@ -1,6 +1,6 @@
 #include "engine/timestretch/TimeStretcher.h"
 #include "engine/utilities/AudioFifo.h"
-#include "tests/engine/audio_files/AudioFileTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +130,7 @@ namespace
 
 TEST (TimeStretcherTests, ModeNamesAndStoredNames)
 {
-    quellmark::testing::AudioFileTestEngine env;
+    quellmark::testing::TestEngine env;
 
     const std::pair<int, const char*> names[] = {
         { 0, "" }, { 1, "" }, { 2, "" }, { 3, "SoundTouch (Normal)" }, { 4, "SoundTouch (Better)" },

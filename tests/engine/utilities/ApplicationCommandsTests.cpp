@@ -32,10 +32,10 @@ namespace
 TEST_F (ApplicationCommandsTests, CopyingOrPastingNothingIsReportedOnlyWhenThePasteFindsNoTarget)
 {
     ApplicationCommands::copySelectedItems();
-    EXPECT_TRUE (t.ui->infos.isEmpty());
+    EXPECT_TRUE (t.ui.infoMessages.isEmpty());
 
     ApplicationCommands::pasteClipboardIntoFocusedTarget();
-    EXPECT_EQ (t.ui->warnings, juce::StringArray ("No suitable target for pasting the items on the clipboard!"));
+    EXPECT_EQ (t.ui.warningMessages, juce::StringArray ("No suitable target for pasting the items on the clipboard!"));
 }
 
 TEST_F (ApplicationCommandsTests, WithNothingSelectedTheContentPastesItselfAtTheInsertPointAndFailuresAreShown)
@@ -63,12 +63,12 @@ TEST_F (ApplicationCommandsTests, WithNothingSelectedTheContentPastesItselfAtThe
 
     ApplicationCommands::pasteClipboardIntoFocusedTarget();
     EXPECT_EQ (content->calls, 1);
-    EXPECT_TRUE (t.ui->warnings.isEmpty());
+    EXPECT_TRUE (t.ui.warningMessages.isEmpty());
 
     pasteSucceeds = false;
     ApplicationCommands::pasteClipboardIntoFocusedTarget();
     EXPECT_EQ (content->calls, 2);
-    EXPECT_EQ (t.ui->warnings, juce::StringArray ("No suitable target for pasting the items on the clipboard!"));
+    EXPECT_EQ (t.ui.warningMessages, juce::StringArray ("No suitable target for pasting the items on the clipboard!"));
 
     t.manager->insertPoint = nullptr;
     Clipboard::getInstance()->clear();
@@ -190,5 +190,5 @@ TEST_F (ApplicationCommandsTests, TempoChangesAreInsertedOnTheBeatUntilThereAreT
 
     ApplicationCommands::insertTempoChangeAtCursor();
     EXPECT_EQ (tempos.getNumTempos(), 128);
-    EXPECT_EQ (t.ui->alerts, juce::StringArray ("Can't insert tempo: There are already too many tempos in this edit!"));
+    EXPECT_EQ (t.ui.alerts, juce::StringArray ("Can't insert tempo: There are already too many tempos in this edit!"));
 }

@@ -3,7 +3,7 @@
 #include "engine/selection/CurveEditorPoint.h"
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/CurveEditor.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 namespace
 {
@@ -227,7 +227,7 @@ namespace
             editor.mouseDoubleClick (event (pos, pos, mods, 2));
         }
 
-        quellmark::testing::EditTestEngine engine;
+        quellmark::testing::TestEngine engine;
         std::unique_ptr<Edit> edit = engine.createEdit();
         SelectionManager selectionManager { engine.engine };
         TestCurveEditor editor { *edit, selectionManager };

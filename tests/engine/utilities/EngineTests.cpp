@@ -16,7 +16,7 @@
 #include "engine/utilities/TemporaryFileManager.h"
 #include "engine/utilities/UIBehaviour.h"
 #include "tests/common/TestHelpers.h"
-#include "tests/engine/utilities/MemoryPropertyStorage.h"
+#include "tests/common/MemoryPropertyStorage.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +44,9 @@ namespace
             events.push_back ("openDevicesAtStartup");
             return openDevices;
         }
+
+        // Short, so that a job that will not stop is given up on quickly.
+        JobStopTimeouts getJobStopTimeouts() override   { return { 300, 100 }; }
 
         Events& events;
         bool openDevices;

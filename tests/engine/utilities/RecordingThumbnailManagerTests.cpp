@@ -2,25 +2,17 @@
 
 #include "engine/utilities/Engine.h"
 #include "tests/common/TestHelpers.h"
-#include "tests/engine/utilities/MemoryPropertyStorage.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
 
-namespace
-{
-    struct NoDevices  : public EngineBehaviour
-    {
-        bool openDevicesAtStartup() override    { return false; }
-    };
-}
 
 TEST (RecordingThumbnailManager, SharesOneThumbnailPerFileWhileItIsUsed)
 {
-    juce::PropertySet values;
-    Engine engine (std::make_unique<quellmark::testing::MemoryPropertyStorage> (values, quellmark::testing::createTemporaryFolder()),
-                   nullptr, std::make_unique<NoDevices>());
+    quellmark::testing::TestEngine testEngine;
+    auto& engine = testEngine.engine;
     auto& manager = engine.getRecordingThumbnailManager();
     auto folder = quellmark::testing::createTemporaryFolder();
 

@@ -4,7 +4,7 @@
 #include "engine/utilities/EngineBehaviour.h"
 #include "engine/utilities/UIBehaviour.h"
 #include "tests/common/TestHelpers.h"
-#include "tests/engine/utilities/MemoryPropertyStorage.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +12,12 @@ using namespace quellmark::engine;
 
 namespace
 {
-    struct NoDevices  : public EngineBehaviour
-    {
-        bool openDevicesAtStartup() override    { return false; }
-    };
-
     struct TemporaryFileManagerTests  : public ::testing::Test
     {
-        juce::File cacheFolder { quellmark::testing::createTemporaryFolder ("cache") };
-        juce::PropertySet values;
-        Engine engine { std::make_unique<quellmark::testing::MemoryPropertyStorage> (values, cacheFolder),
-                        nullptr, std::make_unique<NoDevices>() };
+        quellmark::testing::TestEngine testEngine;
+        Engine& engine = testEngine.engine;
+        juce::PropertySet& values = testEngine.settings;
+        juce::File cacheFolder = testEngine.settingsFolder;
 
         static juce::File makeFile (const juce::File& f, double daysSinceAccess)
         {
@@ -161,7 +156,7 @@ TEST_F (TemporaryFileManagerTests, CleanUpDeletesTheOldestFirstWhenThereAreTooMa
 #include "engine/model/clips/ClipOwner.h"
 #include "engine/model/edit/EditUtilities.h"
 #include "engine/model/tracks/AudioTrack.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 namespace
 {
@@ -182,7 +177,7 @@ namespace
                                   TimeRange (TimePosition(), TimePosition::fromUnits (1.0)));
         }
 
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         std::unique_ptr<Edit> edit;
         AudioTrack* track = nullptr;
     };

@@ -1,7 +1,7 @@
 #include "engine/model/automation/MacroParameterList.h"
 #include "engine/plugins/PluginCache.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace
 
 TEST (AutomatableParameter, AValueSetOnAnotherThreadIsReadAtOnceAndStoredLater)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
     auto plugin = edit->getPluginCache().getOrCreatePluginFor (VolumeAndPanPlugin::create());
     auto* p = dynamic_cast<VolumeAndPanPlugin*> (plugin.get());
@@ -56,7 +56,7 @@ TEST (AutomatableParameter, AValueSetOnAnotherThreadIsReadAtOnceAndStoredLater)
 
 TEST (MacroParameterList, FollowsItsMacroParameterChildren)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
 
     juce::ValueTree owner (IDs::TRACK);

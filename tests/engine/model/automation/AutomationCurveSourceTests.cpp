@@ -4,7 +4,7 @@
 #include "engine/plugins/PluginManager.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/utilities/Identifiers.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ namespace
 
 TEST (AutomationCurveSource, AParameterFindsItsOwnCurveOrStartsAnEmptyOneOutsideTheOwner)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
 
     auto state = VolumeAndPanPlugin::create();
@@ -71,7 +71,7 @@ TEST (AutomationCurveSource, AParameterFindsItsOwnCurveOrStartsAnEmptyOneOutside
 
 TEST (AutomationCurveSource, ABurstOfCurveEditsRebuildsThePlaybackPointsOnce)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
     auto plugin = edit->getPluginCache().getOrCreatePluginFor (VolumeAndPanPlugin::create());
     auto* p = dynamic_cast<VolumeAndPanPlugin*> (plugin.get());
@@ -106,7 +106,7 @@ TEST (AutomationCurveSource, ABurstOfCurveEditsRebuildsThePlaybackPointsOnce)
 
 TEST (AutomationCurveSource, CurveEditsWhileLoadingStartNoTimerAndAreRebuiltOnceLoaded)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
 
     struct Seen
     {

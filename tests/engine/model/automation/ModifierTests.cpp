@@ -1,5 +1,5 @@
 #include "engine/model/automation/Modifier.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ namespace
 
 TEST (Modifier, TheValueHistoryIsSizedByTheFirstPreparationUntilItIsUndone)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
     Modifier::Ptr m (new TestModifier (*edit));
     auto& modifier = static_cast<TestModifier&> (*m);
@@ -57,7 +57,7 @@ TEST (Modifier, TheValueHistoryIsSizedByTheFirstPreparationUntilItIsUndone)
 
 TEST (Modifier, QueuedValuesRampIntoTheHistoryAndAFullQueueDropsTheRest)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
     Modifier::Ptr m (new TestModifier (*edit));
 
@@ -82,7 +82,7 @@ TEST (Modifier, QueuedValuesRampIntoTheHistoryAndAFullQueueDropsTheRest)
 
 TEST (Modifier, ABurstOfSettingChangesGivesOneChangeNotice)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
     Modifier::Ptr m (new TestModifier (*edit));
     auto& modifier = static_cast<TestModifier&> (*m);

@@ -3,7 +3,7 @@
 #include "engine/plugins/PluginCache.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/utilities/Identifiers.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ namespace
 
 TEST (ParameterAutomation, PointsOnACurveDriveTheParameterAndTheActiveFlag)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
     auto plugin = edit->getPluginCache().getOrCreatePluginFor (VolumeAndPanPlugin::create());
     auto* p = dynamic_cast<VolumeAndPanPlugin*> (plugin.get());
@@ -75,7 +75,7 @@ TEST (ParameterAutomation, PointsOnACurveDriveTheParameterAndTheActiveFlag)
 
 TEST (ParameterAutomation, AutomationLoadedWithThePluginIsFoundWhenFlagsAreUpdated)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
 
     auto state = VolumeAndPanPlugin::create();

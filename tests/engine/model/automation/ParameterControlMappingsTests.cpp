@@ -2,7 +2,7 @@
 #include "engine/model/edit/Edit.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/utilities/Identifiers.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ namespace
 
 TEST (ParameterControlMappings, ANewEditHasNoMappingsAndALoadedOneKeepsThoseItCanResolve)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto first = testEngine.createEdit();
     EXPECT_EQ (first->getParameterControlMappings().getNumMappings(), 0);
     EXPECT_EQ (first->getParameterControlMappings().getRowBeingLearnt(), -1);

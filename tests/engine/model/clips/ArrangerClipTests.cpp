@@ -3,7 +3,7 @@
 #include "engine/model/tracks/ArrangerTrack.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/selection/SelectionManager.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace
 
 TEST (ArrangerClipTests, NewClipDefaultsAndDescription)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto* track = edit->getArrangerTrack();
     ASSERT_NE (track, nullptr);
@@ -40,7 +40,7 @@ TEST (ArrangerClipTests, NewClipDefaultsAndDescription)
 
 TEST (ArrangerClipTests, LivesOnlyOnTheArrangerTrack)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto* arranger = edit->getArrangerTrack();
     auto* audioTrack = getFirstAudioTrack (*edit);
@@ -68,7 +68,7 @@ TEST (ArrangerClipTests, LivesOnlyOnTheArrangerTrack)
 
 TEST (ArrangerClipTests, SyncChangeRefreshesPropertyPanels)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto* clip = edit->getArrangerTrack()->insertNewClip (TrackItem::Type::arranger, range (0.0, 4.0), nullptr);
     ASSERT_NE (clip, nullptr);

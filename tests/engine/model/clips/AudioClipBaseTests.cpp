@@ -3,17 +3,17 @@
 #include "engine/midi/PatternGenerator.h"
 #include "engine/plugins/PluginList.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::ClipTestEdit;
+using quellmark::testing::TestEdit;
 using quellmark::testing::runDispatchLoopUntil;
 
 namespace
 {
-    WaveAudioClip* addAudioClip (ClipTestEdit& fixture, juce::ValueTree v = juce::ValueTree (IDs::AUDIOCLIP))
+    WaveAudioClip* addAudioClip (TestEdit& fixture, juce::ValueTree v = juce::ValueTree (IDs::AUDIOCLIP))
     {
         return dynamic_cast<WaveAudioClip*> (insertClipWithState (*fixture.owner, v, "Audio", TrackItem::Type::wave,
                                                                   { { TimePosition(), TimePosition::fromUnits (4.0) }, {} },
@@ -73,7 +73,7 @@ namespace
 
 TEST (AudioClipBase, AFreshClipHasTheDefaultOfEveryProperty)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addAudioClip (fixture);
     ASSERT_NE (clip, nullptr);
 
@@ -130,7 +130,7 @@ TEST (AudioClipBase, OddOrOldValuesInATreeAreRepairedWhenTheClipIsBuilt)
 
     for (auto& c : cases)
     {
-        ClipTestEdit fixture;
+        TestEdit fixture;
         auto* clip = addAudioClip (fixture, clipStateWith (c.stored));
         ASSERT_NE (clip, nullptr) << c.what;
         EXPECT_EQ (readValue (*clip, c.value), c.expected) << c.what;
@@ -150,7 +150,7 @@ TEST (AudioClipBase, GainAndPanAreKeptInTheirRanges)
         { 0.0f, 0.0f,       -1.5f,   -1.0f },
     };
 
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addAudioClip (fixture);
     ASSERT_NE (clip, nullptr);
 
@@ -165,7 +165,7 @@ TEST (AudioClipBase, GainAndPanAreKeptInTheirRanges)
 
 TEST (AudioClipBase, TheTwoChannelsCanNeverBothBeSwitchedOff)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addAudioClip (fixture);
     ASSERT_NE (clip, nullptr);
     auto& um = fixture.edit->getUndoManager();
@@ -207,13 +207,13 @@ TEST (AudioClipBase, StretchingIsOnlyNeededWhenTheClipIsPitchedOrFollowsTheEdit)
 
     for (auto& c : cases)
     {
-        ClipTestEdit fixture;
+        TestEdit fixture;
         auto* clip = addAudioClip (fixture, clipStateWith (c.stored));
         ASSERT_NE (clip, nullptr) << c.what;
         EXPECT_EQ (clip->getEffectiveStretchMode(), c.effective) << c.what;
     }
 
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addAudioClip (fixture);
     clip->setStretchMode (10);
     EXPECT_EQ (static_cast<int> (clip->state[IDs::elastiqueMode]), 6);
@@ -237,7 +237,7 @@ TEST (AudioClipBase, ChangesOfTheClipRestartTheProxyCheckButViewSettingsDoNot)
 
     for (auto& c : cases)
     {
-        ClipTestEdit fixture;
+        TestEdit fixture;
         auto* clip = addAudioClip (fixture);
         ASSERT_NE (clip, nullptr);
         waitUntilProxyCheckIdle (*clip);
@@ -249,7 +249,7 @@ TEST (AudioClipBase, ChangesOfTheClipRestartTheProxyCheckButViewSettingsDoNot)
 
 TEST (AudioClipBase, ChangingTheChannelsTextUpdatesTheActiveChannels)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addAudioClip (fixture);
     ASSERT_NE (clip, nullptr);
 
@@ -264,7 +264,7 @@ TEST (AudioClipBase, ChangingTheChannelsTextUpdatesTheActiveChannels)
 
 TEST (AudioClipBase, CopyingFromAnUnloopedClipRemovesTheLoopAndTakesTheLoopInfo)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* looped = addAudioClip (fixture, clipStateWith ({ { IDs::loopLength, 2.0 } }));
     auto* plain = addAudioClip (fixture, clipStateWith ({ { IDs::gain, -12.0f }, { IDs::channels, "l" },
                                                           { IDs::beatSensitivity, 0.8f }, { IDs::resamplingQuality, "sincFast" } }));
@@ -285,7 +285,7 @@ TEST (AudioClipBase, CopyingFromAnUnloopedClipRemovesTheLoopAndTakesTheLoopInfo)
 
 TEST (AudioClipBase, PitchChoicesNameTheNotesOnceTheRootIsKnown)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* melodyne = addAudioClip (fixture, clipStateWith ({ { IDs::elastiqueMode, 5 } }));
     ASSERT_NE (melodyne, nullptr);
 
@@ -317,7 +317,7 @@ TEST (AudioClipBase, PropertiesPluginsAndGeneratorSurviveASaveAndLoad)
     juce::String saved;
 
     {
-        ClipTestEdit fixture;
+        TestEdit fixture;
         auto* clip = addAudioClip (fixture);
         ASSERT_NE (clip, nullptr);
 
@@ -349,7 +349,7 @@ TEST (AudioClipBase, PropertiesPluginsAndGeneratorSurviveASaveAndLoad)
         saved = clip->state.toXmlString();
     }
 
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addAudioClip (fixture, juce::ValueTree::fromXml (saved));
     ASSERT_NE (clip, nullptr);
 
@@ -372,7 +372,7 @@ TEST (AudioClipBase, PropertiesPluginsAndGeneratorSurviveASaveAndLoad)
 
 TEST (AudioClipBase, UndoingThePatternGeneratorDeletesIt)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addAudioClip (fixture);
     ASSERT_NE (clip, nullptr);
 
@@ -388,7 +388,7 @@ TEST (AudioClipBase, UndoingThePatternGeneratorDeletesIt)
 
 TEST (AudioClipBase, SwitchingWarpingOffPlaysTheOriginalSourceAgain)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     const auto source = quellmark::testing::createTemporaryFolder ("audio-clip-base").getChildFile ("source.wav");
     auto* clip = addAudioClip (fixture, clipStateWith ({ { IDs::source, source.getFullPathName() }, { IDs::warpTime, true } }));
     ASSERT_NE (clip, nullptr);
@@ -405,7 +405,7 @@ TEST (AudioClipBase, TheEffectChainComesAndGoesWithTheFlagsThatRuleEffectsOut)
 {
     for (const auto& flag : { IDs::isReversed, IDs::warpTime })
     {
-        ClipTestEdit fixture;
+        TestEdit fixture;
         auto v = clipStateWith ({ { flag, true } });
         v.appendChild (juce::ValueTree (IDs::EFFECTS), nullptr);
         auto* clip = addAudioClip (fixture, v);

@@ -10,7 +10,7 @@
 #include "engine/utilities/Identifiers.h"
 #include "engine/utilities/UIBehaviour.h"
 #include "tests/common/TestHelpers.h"
-#include "tests/engine/utilities/MemoryPropertyStorage.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -19,41 +19,16 @@ using namespace quellmark::engine;
 namespace
 {
     /** An edit with one audio track, whose warnings and questions are recorded. */
-    struct FadeTestEdit
+    struct FadeTestEdit  : public quellmark::testing::TestEngine
     {
-        struct Behaviour  : public EngineBehaviour
-        {
-            bool openDevicesAtStartup() override    { return false; }
-        };
-
-        struct UI  : public UIBehaviour
-        {
-            void showWarningMessage (const juce::String& m) override    { warnings.add (m); }
-
-            bool showOkCancelAlertBox (const juce::String& title, const juce::String&,
-                                       const juce::String&, const juce::String&) override
-            {
-                questions.add (title);
-                return answer;
-            }
-
-            juce::StringArray warnings, questions;
-            bool answer = true;
-        };
-
         FadeTestEdit()
-            : ui (new UI()),
-              engine (std::make_unique<quellmark::testing::MemoryPropertyStorage> (settings, quellmark::testing::createTemporaryFolder ("clip-fades")),
-                      std::unique_ptr<UIBehaviour> (ui),
-                      std::make_unique<Behaviour>())
+            : TestEngine ("clip-fades")
         {
-            Edit::CreationOptions options { engine, juce::ValueTree (IDs::EDIT) };
-            edit = std::make_unique<Edit> (options);
-            quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
+            edit = createEdit();
             track = edit->insertNewAudioTrack ({}, nullptr);
         }
 
-        ~FadeTestEdit()
+        ~FadeTestEdit() override
         {
             track = nullptr;
             edit.reset();
@@ -67,9 +42,6 @@ namespace
             return dynamic_cast<AudioClipBase*> (c);
         }
 
-        juce::PropertySet settings;     // before the engine, which keeps a reference to it
-        UI* ui;                         // owned by the engine
-        Engine engine;
         std::unique_ptr<Edit> edit;
         juce::ReferenceCountedObjectPtr<AudioTrack> track;
     };
@@ -243,8 +215,8 @@ TEST (AudioClipFades, AFadeBecomesVolumeAutomation)
 
         clip->copyFadeToAutomation (c.fadeIn);
 
-        EXPECT_TRUE (fixture.ui->warnings.isEmpty()) << c.what;
-        EXPECT_TRUE (fixture.ui->questions.isEmpty()) << c.what;
+        EXPECT_TRUE (fixture.ui.warningMessages.isEmpty()) << c.what;
+        EXPECT_TRUE (fixture.ui.questions.isEmpty()) << c.what;
         EXPECT_DOUBLE_EQ ((double) clip->state[c.fadeIn ? IDs::fadeIn : IDs::fadeOut], 0.0) << c.what;
 
         const double start = c.fadeIn ? 2.0 : 5.0;
@@ -272,8 +244,8 @@ TEST (AudioClipFades, CopyingAFadeToAutomationAsksOrWarnsAndOtherwiseChangesNoth
         auto* clip = fixture.addClip (2.0, 6.0);
         ASSERT_NE (clip, nullptr);
         clip->copyFadeToAutomation (true);
-        ASSERT_EQ (fixture.ui->warnings.size(), 1);
-        EXPECT_EQ (fixture.ui->warnings[0], "Could not create automation.\r\n\r\nNo fade found for this clip");
+        ASSERT_EQ (fixture.ui.warningMessages.size(), 1);
+        EXPECT_EQ (fixture.ui.warningMessages[0], "Could not create automation.\r\n\r\nNo fade found for this clip");
 
         for (int i = 0; i < 4 && fixture.track->getVolumePlugin() != nullptr; ++i)
             fixture.track->getVolumePlugin()->deleteFromParent();
@@ -281,8 +253,8 @@ TEST (AudioClipFades, CopyingAFadeToAutomationAsksOrWarnsAndOtherwiseChangesNoth
         ASSERT_EQ (fixture.track->getVolumePlugin(), nullptr);
         setFades (*clip, 1.0, 0.0);
         clip->copyFadeToAutomation (true);
-        ASSERT_EQ (fixture.ui->warnings.size(), 2);
-        EXPECT_TRUE (fixture.ui->warnings[1].startsWith ("Could not create automation.\r\n\r\nNo volume plguin was found"));
+        ASSERT_EQ (fixture.ui.warningMessages.size(), 2);
+        EXPECT_TRUE (fixture.ui.warningMessages[1].startsWith ("Could not create automation.\r\n\r\nNo volume plguin was found"));
         EXPECT_DOUBLE_EQ ((double) clip->state[IDs::fadeIn], 1.0);
     }
 
@@ -295,11 +267,12 @@ TEST (AudioClipFades, CopyingAFadeToAutomationAsksOrWarnsAndOtherwiseChangesNoth
         auto* clip = fixture.addClip (2.0, 6.0);
         ASSERT_NE (clip, nullptr);
         setFades (*clip, 1.0, 0.0);
-        fixture.ui->answer = false;
+        fixture.ui.okAnswer = false;
 
         clip->copyFadeToAutomation (true);
 
-        EXPECT_EQ (fixture.ui->questions, juce::StringArray ("Overwrite Existing Automation?"));
+        ASSERT_EQ (fixture.ui.questions.size(), 1);
+        EXPECT_EQ (fixture.ui.questions[0].title, "Overwrite Existing Automation?");
         EXPECT_EQ (curve.getNumPoints(), 1);
         EXPECT_DOUBLE_EQ ((double) clip->state[IDs::fadeIn], 1.0);
     }

@@ -1,12 +1,12 @@
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/clips/AudioSegmentList.h"
 #include "engine/model/edit/TempoSequence.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::ClipTestEdit;
+using quellmark::testing::TestEdit;
 using quellmark::testing::runDispatchLoopUntil;
 
 namespace
@@ -30,7 +30,7 @@ namespace
         return file;
     }
 
-    WaveAudioClip* addClip (ClipTestEdit& fixture, const juce::File& source, double start, double end, double offset = 0.0)
+    WaveAudioClip* addClip (TestEdit& fixture, const juce::File& source, double start, double end, double offset = 0.0)
     {
         juce::ValueTree v (IDs::AUDIOCLIP);
 
@@ -68,7 +68,7 @@ TEST (AudioClipLoop, TimeLoopsStayWithinTheSourceAsPlayed)
 
     for (auto& c : cases)
     {
-        ClipTestEdit fixture;
+        TestEdit fixture;
         auto* clip = addClip (fixture, writeWave (10.0, 8000.0), 0.0, 10.0);
         ASSERT_NE (clip, nullptr);
         clip->setSpeedRatio (c.speed);
@@ -97,7 +97,7 @@ TEST (AudioClipLoop, BeatLoopsStayWithinTheLoopInfosBeatsAndFollowTheTempo)
 
     for (auto& c : cases)
     {
-        ClipTestEdit fixture;
+        TestEdit fixture;
         auto* clip = addClip (fixture, writeWave (10.0, 8000.0), 0.0, 10.0);
         ASSERT_NE (clip, nullptr);
         clip->loopInfo.setDoubleProperty (IDs::numBeats, 8.0);
@@ -119,7 +119,7 @@ TEST (AudioClipLoop, BeatLoopsStayWithinTheLoopInfosBeatsAndFollowTheTempo)
 
 TEST (AudioClipLoop, AutoTempoLengthsFollowTheEditsTempo)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addClip (fixture, writeWave (4.0, 8000.0), 0.0, 2.0);
     ASSERT_NE (clip, nullptr);
     clip->loopInfo.setDoubleProperty (IDs::numBeats, 8.0);
@@ -147,7 +147,7 @@ TEST (AudioClipLoop, AutoTempoLengthsFollowTheEditsTempo)
 
 TEST (AudioClipLoop, SwitchingAutoTempoCarriesTheLoopBetweenSecondsAndBeats)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addClip (fixture, writeWave (10.0, 8000.0), 0.0, 10.0);
     ASSERT_NE (clip, nullptr);
     clip->setLoopRange (secondsRange (2.0, 6.0));
@@ -168,7 +168,7 @@ TEST (AudioClipLoop, SwitchingAutoTempoCarriesTheLoopBetweenSecondsAndBeats)
 
 TEST (AudioClipLoop, SpeedStaysWithinLimitsAndTheLoopKeepsItsPlaceInTheSource)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addClip (fixture, writeWave (10.0, 8000.0), 0.0, 10.0);
     ASSERT_NE (clip, nullptr);
     clip->setLoopRange (secondsRange (1.0, 2.0));
@@ -191,7 +191,7 @@ TEST (AudioClipLoop, SpeedStaysWithinLimitsAndTheLoopKeepsItsPlaceInTheSource)
 
 TEST (AudioClipLoop, RepeatingAndRemovingALoop)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addClip (fixture, writeWave (10.0, 8000.0), 3.0, 5.0, 1.0);
     ASSERT_NE (clip, nullptr);
 
@@ -217,7 +217,7 @@ TEST (AudioClipLoop, RepeatingAndRemovingALoop)
 
 TEST (AudioClipLoop, AClipLeftToMelodyneIsNotRepeated)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addClip (fixture, writeWave (10.0, 8000.0), 3.0, 5.0);
     ASSERT_NE (clip, nullptr);
     clip->state.setProperty (IDs::elastiqueMode, 5, nullptr);
@@ -229,7 +229,7 @@ TEST (AudioClipLoop, AClipLeftToMelodyneIsNotRepeated)
 
 TEST (AudioClipLoop, LongestAllowedLength)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* noSource = addClip (fixture, {}, 0.0, 2.0);
     ASSERT_NE (noSource, nullptr);
     EXPECT_NEAR (noSource->getMaximumLength().inUnits(), 100000.0, 1.0e-9);
@@ -245,7 +245,7 @@ TEST (AudioClipLoop, LongestAllowedLength)
 
 TEST (AudioClipLoop, MirroringFlipsTheLoopMarkersAndPoints)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addClip (fixture, writeWave (50000.0 / 8000.0, 8000.0), 0.0, 2.0);
     ASSERT_NE (clip, nullptr);
     clip->loopInfo.setInt64Property (IDs::inMarker, 1000);
@@ -280,7 +280,7 @@ TEST (AudioClipLoop, BeatDetectionFindsTheClicksOfAClickTrack)
 
     for (auto& c : cases)
     {
-        ClipTestEdit fixture;
+        TestEdit fixture;
         const auto source = writeWave (c.seconds, 44100.0, [&c] (int i)
         {
             return (i / block) % c.blocksPerClick < c.clickBlocks ? 0.5f : 0.0f;
@@ -314,7 +314,7 @@ TEST (AudioClipLoop, BeatDetectionFindsTheClicksOfAClickTrack)
 
 TEST (AudioClipLoop, BeatDetectionOfAnUnreadableSourceKeepsTheManualPoints)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addClip (fixture, {}, 0.0, 2.0);
     ASSERT_NE (clip, nullptr);
     clip->loopInfo.addLoopPoint (10, LoopInfo::fromFileOrManual);
@@ -329,7 +329,7 @@ TEST (AudioClipLoop, BeatDetectionOfAnUnreadableSourceKeepsTheManualPoints)
 
 TEST (AudioClipLoop, ALoopingClipPlaysOneSegmentPerPass)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addClip (fixture, writeWave (10.0, 8000.0), 3.0, 5.0, 1.0);
     ASSERT_NE (clip, nullptr);
     clip->setNumberOfLoops (4);

@@ -2,7 +2,7 @@
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/playback/graph/FadeInOutAudioNode.h"
 #include "engine/playback/graph/WaveAudioNode.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 #include "tests/engine/playback/graph/NodeTestHelpers.h"
 #include "tests/common/AudioTestHelpers.h"
 
@@ -87,7 +87,7 @@ namespace
             return *clip;
         }
 
-        quellmark::testing::ClipTestEdit edit;
+        quellmark::testing::TestEdit edit;
         juce::File folder { quellmark::testing::createTemporaryFolder ("clip-playback") };
     };
 }

@@ -2,7 +2,7 @@
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/audio_files/AudioFileManager.h"
 #include "engine/audio_files/AudioProxyGenerator.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 #include "tests/common/AudioTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +73,7 @@ namespace
             return edit.edit->getTempDirectory (true).findChildFiles (juce::File::findFiles, false, "temp_proxy_*");
         }
 
-        quellmark::testing::ClipTestEdit edit;
+        quellmark::testing::TestEdit edit;
         juce::File folder { quellmark::testing::createTemporaryFolder ("clip-proxies") };
     };
 }

@@ -10,9 +10,8 @@
 #include "engine/utilities/Identifiers.h"
 #include "engine/utilities/UIBehaviour.h"
 #include "tests/common/TestHelpers.h"
-#include "tests/engine/utilities/MemoryPropertyStorage.h"
 #include "tests/common/AudioTestHelpers.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -22,28 +21,6 @@ using quellmark::testing::runDispatchLoopUntil;
 
 namespace
 {
-    struct Behaviour  : public EngineBehaviour
-    {
-        bool openDevicesAtStartup() override            { return false; }
-    };
-
-    /** Records what the user would be told and gives the answer set for questions. */
-    struct UI  : public UIBehaviour
-    {
-        void showWarningMessage (const juce::String& m) override    { warnings.add (m); }
-        void showWarningAlert (const juce::String&, const juce::String& m) override  { warnings.add (m); }
-
-        bool showOkCancelAlertBox (const juce::String& title, const juce::String& message,
-                                   const juce::String&, const juce::String&) override
-        {
-            questions.add (title + ": " + message);
-            return answerOk;
-        }
-
-        juce::StringArray warnings, questions;
-        bool answerOk = true;
-    };
-
     struct LogCatcher  : public juce::Logger
     {
         LogCatcher()            { juce::Logger::setCurrentLogger (this); }
@@ -66,31 +43,10 @@ namespace
         void applyToBuffer (const PluginRenderContext&) override    {}
     };
 
-    using Owner = quellmark::testing::ClipTestEdit::Owner;
-
-    struct AudioClipSourceTest  : public ::testing::Test
+    struct AudioClipSourceTest  : public ::testing::Test,
+                                  public quellmark::testing::TestEdit
     {
-        AudioClipSourceTest()
-            : folder (quellmark::testing::createTemporaryFolder ("clip-sources")),
-              ui (new UI()),
-              engine (std::make_unique<quellmark::testing::MemoryPropertyStorage> (settings, folder),
-                      std::unique_ptr<UIBehaviour> (ui), std::make_unique<Behaviour>())
-        {
-            Edit::CreationOptions options { engine, juce::ValueTree (IDs::EDIT) };
-            options.pathResolver = [] (const juce::String& path)
-            {
-                return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-            };
-            edit = std::make_unique<Edit> (options);
-            runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
-            owner = std::make_unique<Owner> (*edit);
-        }
-
-        ~AudioClipSourceTest() override
-        {
-            owner.reset();
-            edit.reset();
-        }
+        AudioClipSourceTest() : TestEdit ("clip-sources") {}
 
         WaveAudioClip* addClip (const juce::String& source, double length = 4.0, double offset = 0.0)
         {
@@ -104,13 +60,7 @@ namespace
 
         static juce::AudioBuffer<float> makeSignal (int numFrames)
         {
-            juce::AudioBuffer<float> b (2, numFrames);
-
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < numFrames; ++i)
-                    b.setSample (c, i, (float) (((i * 7 + c * 50) % 200) - 100) / 128.0f);
-
-            return b;
+            return quellmark::testing::signals::pattern (2, numFrames);
         }
 
         juce::File writeWav (const juce::String& name, const juce::AudioBuffer<float>& signal,
@@ -125,13 +75,6 @@ namespace
         {
             return dir.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
         }
-
-        juce::File folder;
-        juce::PropertySet settings;
-        UI* ui;             // owned by the engine
-        Engine engine;
-        std::unique_ptr<Edit> edit;
-        std::unique_ptr<Owner> owner;
     };
 }
 
@@ -262,18 +205,18 @@ TEST_F (AudioClipSourceTest, ClipEffectsAreAddedAndRemovedOnlyWhenTheUserAgrees)
     ASSERT_NE (clip, nullptr);
 
     clip->setClipEffectsEnabled (false, true);
-    EXPECT_TRUE (ui->questions.isEmpty()) << "nothing to remove, nothing to ask";
+    EXPECT_TRUE (ui.questions.isEmpty()) << "nothing to remove, nothing to ask";
 
     clip->setClipEffectsEnabled (true, true);
     EXPECT_TRUE (clip->state.getChildWithName (IDs::EFFECTS).isValid());
     EXPECT_TRUE (clip->areEffectsVisible());
 
-    ui->answerOk = false;
+    ui.okAnswer = false;
     clip->setClipEffectsEnabled (false, true);
-    EXPECT_EQ (ui->questions, juce::StringArray ("Remove Clip Effects: Are you sure you want to remove all clip effects?"));
+    EXPECT_EQ (ui.getQuestionTexts(), juce::StringArray ("Remove Clip Effects: Are you sure you want to remove all clip effects?"));
     EXPECT_TRUE (clip->state.getChildWithName (IDs::EFFECTS).isValid());
 
-    ui->answerOk = true;
+    ui.okAnswer = true;
     edit->getUndoManager().beginNewTransaction();
     clip->setClipEffectsEnabled (false, true);
     EXPECT_FALSE (clip->state.getChildWithName (IDs::EFFECTS).isValid());
@@ -376,7 +319,7 @@ TEST_F (AudioClipSourceTest, MelodyneSetUpFailsCleanlyAndSaysWhy)
     EXPECT_FALSE (clip->setUpMelodyneReader (false));
     EXPECT_EQ (clip->getMelodyneFileReader(), nullptr);
     EXPECT_TRUE (log.lines.isEmpty());
-    EXPECT_TRUE (ui->warnings.isEmpty());
+    EXPECT_TRUE (ui.warningMessages.isEmpty() && ui.alerts.isEmpty());
 
     clip->setStretchMode (TimeStretcher::melodyne);
 
@@ -384,21 +327,21 @@ TEST_F (AudioClipSourceTest, MelodyneSetUpFailsCleanlyAndSaysWhy)
     ASSERT_NE (clip->getMelodyneFileReader(), nullptr);
     EXPECT_EQ (clip->getMelodyneFileReader()->getPlayer(), nullptr);
     EXPECT_EQ (log.lines, juce::StringArray ("Created ARA reader!"));
-    EXPECT_TRUE (ui->warnings.isEmpty());
+    EXPECT_TRUE (ui.warningMessages.isEmpty() && ui.alerts.isEmpty());
 
     EXPECT_FALSE (clip->setUpMelodyneReader (false));
     EXPECT_EQ (log.lines, juce::StringArray ({ "Created ARA reader!",
                                                "*** ERROR: Failed setting up ARA for audio clip!",
                                                "*** ERROR: No ARA-compatible plugins were found!" }));
-    EXPECT_EQ (ui->warnings, juce::StringArray ("This audio clip is setup with Melodyne's time-stretching, but there aren't any "
+    EXPECT_EQ (ui.warningMessages, juce::StringArray ("This audio clip is setup with Melodyne's time-stretching, but there aren't any "
                                                 "ARA-compatible plugins available!\n\nIf you know you have ARA-compatible plugins "
                                                 "installed, they must be scanned and part of the list of known plugins!"));
 
     // Nothing was analysed, so no MIDI clip replaces this one.
-    ui->warnings.clear();
+    ui.warningMessages.clear();
     clip->openMelodyneEditor();
     clip->makeMidiClipFromMelodyne();
-    EXPECT_EQ (ui->warnings, juce::StringArray ("No MIDI notes were found by the plugin!"));
+    EXPECT_EQ (ui.warningMessages, juce::StringArray ("No MIDI notes were found by the plugin!"));
     EXPECT_EQ (owner->state.getNumChildren(), 1);
     EXPECT_EQ (owner->state.getChild (0), clip->state);
 }

@@ -6,7 +6,7 @@
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/model/tracks/ChordTrack.h"
 #include "engine/model/tracks/MarkerTrack.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace
 
 TEST (ChordAndMarkerClipTests, MarkerNumbersNamesAndColours)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto& markers = edit->getMarkerManager();
     markers.createMarker (1, TimePosition::fromUnits (0.0), TimeDuration::fromUnits (1.0), 0, nullptr);
@@ -50,7 +50,7 @@ TEST (ChordAndMarkerClipTests, MarkerNumbersNamesAndColours)
 
 TEST (ChordAndMarkerClipTests, ClipsGoOnlyOnTheirOwnTracks)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto* audioTrack = getFirstAudioTrack (*edit);
     ASSERT_NE (audioTrack, nullptr);
@@ -68,7 +68,7 @@ TEST (ChordAndMarkerClipTests, ClipsGoOnlyOnTheirOwnTracks)
 
 TEST (ChordAndMarkerClipTests, ChordClipNameAndProgression)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto* track = edit->getChordTrack();
 
@@ -99,7 +99,7 @@ TEST (ChordAndMarkerClipTests, ChordChangesReachEveryClip)
         int count = 0;
     };
 
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto* track = edit->getChordTrack();
     auto* chord = track->insertNewClip (TrackItem::Type::chord, range (0.0, 4.0), nullptr);

@@ -1,12 +1,12 @@
 #include "engine/model/clips/ClipOwner.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/tracks/AudioTrack.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::ClipTestEdit;
+using quellmark::testing::TestEdit;
 
 namespace
 {
@@ -31,7 +31,7 @@ namespace
 
 TEST (ClipOnTrack, NewClipsTakeTheHueOfTheirAudioTrack)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto tracks = audioTracksOf (*fixture.edit, 4);
     ASSERT_GE (tracks.size(), 4);
 
@@ -47,7 +47,7 @@ TEST (ClipOnTrack, NewClipsTakeTheHueOfTheirAudioTrack)
 
 TEST (ClipOnTrack, AClipMovedToAnotherTrackKeepsItsObjectAndID)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto tracks = audioTracksOf (*fixture.edit, 2);
     ASSERT_GE (tracks.size(), 2);
 
@@ -65,7 +65,7 @@ TEST (ClipOnTrack, AClipMovedToAnotherTrackKeepsItsObjectAndID)
 
 TEST (ClipOnTrack, LinkedClipsOfTheSameKindFollowARename)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto tracks = audioTracksOf (*fixture.edit, 1);
     ASSERT_GE (tracks.size(), 1);
 

@@ -1,13 +1,13 @@
 #include "engine/model/clips/ClipOwner.h"
 #include "engine/model/edit/EditItemIDRemapping.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
 using namespace quellmark::engine;
-using quellmark::testing::ClipTestEdit;
+using quellmark::testing::TestEdit;
 
 namespace
 {
@@ -31,19 +31,19 @@ namespace
 
 TEST (ClipOwner, RefusesClipsBeyondTheLimitWithAMessageAndNoChange)
 {
-    ClipTestEdit fixture;
-    fixture.behaviour->maxClips = 3;
+    TestEdit fixture;
+    fixture.behaviour.limits.maxClipsInTrack = 3;
 
     for (int i = 0; i < 3; ++i)
         ASSERT_NE (fixture.addClip (i, i + 1), nullptr);
 
-    EXPECT_TRUE (fixture.ui->messages.isEmpty());
+    EXPECT_TRUE (fixture.ui.infoMessages.isEmpty());
     const auto before = fixture.owner->state.createCopy();
 
     EXPECT_EQ (fixture.addClip (5, 6), nullptr);
     EXPECT_EQ (fixture.owner->getClips().size(), 3);
     EXPECT_TRUE (fixture.owner->state.isEquivalentTo (before));
-    EXPECT_EQ (fixture.ui->messages, juce::StringArray ("Can't add any more clips to this track!"));
+    EXPECT_EQ (fixture.ui.infoMessages, juce::StringArray ("Can't add any more clips to this track!"));
 
     // Splitting inserts a clip too, and is refused the same way.
     EXPECT_EQ (split (*fixture.owner->getClips().getFirst(), t (0.5)), nullptr);
@@ -52,7 +52,7 @@ TEST (ClipOwner, RefusesClipsBeyondTheLimitWithAMessageAndNoChange)
 
 TEST (ClipOwner, NewClipsGetDefaultsAndFreshIDs)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
 
     auto* a = insertNewClip (*fixture.owner, TrackItem::Type::midi, "A", { t (1), t (2) });
     auto* b = insertNewClip (*fixture.owner, TrackItem::Type::midi, "B", { t (1), t (2) });
@@ -74,7 +74,7 @@ TEST (ClipOwner, NewClipsGetDefaultsAndFreshIDs)
 
 TEST (ClipOwner, ClipStatesAreKeptInOwnerOrder)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto& state = fixture.owner->state;
 
     state.appendChild (juce::ValueTree (IDs::LFOS), nullptr);
@@ -109,7 +109,7 @@ TEST (ClipOwner, DeleteRegionTrimsSplitsAndRemoves)
 
     for (auto& c : cases)
     {
-        ClipTestEdit fixture;
+        TestEdit fixture;
         ASSERT_NE (fixture.addClip (1, 5), nullptr);
 
         const auto made = deleteRegion (*fixture.owner, { t (c.from), t (c.to) });
@@ -120,7 +120,7 @@ TEST (ClipOwner, DeleteRegionTrimsSplitsAndRemoves)
 
 TEST (ClipOwner, SplitKeepsAtLeastAMillisecondEachSideAndRefusesGroups)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = fixture.addClip (1, 2);
     auto* tiny = fixture.addClip (10, 10.0015);
     ASSERT_NE (clip, nullptr);
@@ -144,7 +144,7 @@ TEST (ClipOwner, SplitKeepsAtLeastAMillisecondEachSideAndRefusesGroups)
 
 TEST (ClipOwner, SplitGivesEverythingNestedInTheCopyANewID)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = fixture.addClip (0, 4);
     ASSERT_NE (clip, nullptr);
 

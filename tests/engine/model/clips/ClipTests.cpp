@@ -2,12 +2,12 @@
 #include "engine/model/clips/ClipOwner.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/clips/StepClip.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::ClipTestEdit;
+using quellmark::testing::TestEdit;
 
 namespace
 {
@@ -23,7 +23,7 @@ namespace
 
 TEST (Clip, PositionWritesAreClampedIntoTheEdit)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
 
     struct Case
     {
@@ -64,7 +64,7 @@ TEST (Clip, PositionWritesAreClampedIntoTheEdit)
 
 TEST (Clip, PositionChangesAreUndoable)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = fixture.addClip (1, 2);
     ASSERT_NE (clip, nullptr);
 
@@ -79,7 +79,7 @@ TEST (Clip, PositionChangesAreUndoable)
 
 TEST (Clip, DamagedLengthsAreResetAndSpeedIsKeptInRange)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = fixture.addClip (0, 1);
     ASSERT_NE (clip, nullptr);
 
@@ -98,7 +98,7 @@ TEST (Clip, DamagedLengthsAreResetAndSpeedIsKeptInRange)
 
 TEST (Clip, FactoryMakesTheKindOfEachState)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
 
     struct Case { juce::Identifier type; const char* word; TrackItem::Type expected; };
 
@@ -136,7 +136,7 @@ TEST (Clip, FactoryMakesTheKindOfEachState)
 
 TEST (Clip, NewClipsGetTheirKindsColourAndKeepTheirObjectWhenFoundAgain)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = fixture.addClip (0, 1, 0, IDs::ARRANGERCLIP);
     ASSERT_NE (clip, nullptr);
 
@@ -163,7 +163,7 @@ TEST (Clip, NextClipNames)
 
 TEST (Clip, RescaleKeepsStartsInTheEditAndSkipsKindsThatCannotStretch)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* step = fixture.addClip (2, 6, 0, IDs::STEPCLIP);
     auto* marker = fixture.addClip (2, 6, 0, IDs::MARKERCLIP);
     ASSERT_NE (step, nullptr);

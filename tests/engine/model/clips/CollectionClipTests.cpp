@@ -1,11 +1,11 @@
 #include "engine/model/clips/CollectionClip.h"
 #include "engine/model/tracks/Track.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::ClipTestEdit;
+using quellmark::testing::TestEdit;
 
 namespace
 {
@@ -14,7 +14,7 @@ namespace
 
 TEST (CollectionClip, SpansItsClipsAndHoldsEachOnce)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* a = fixture.addClip (2, 5);
     auto* b = fixture.addClip (4, 9);
     ASSERT_NE (a, nullptr);

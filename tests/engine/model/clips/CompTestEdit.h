@@ -2,57 +2,16 @@
 
 #include "engine/midi/MidiList.h"
 #include "engine/model/clips/MidiClip.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 namespace quellmark::testing
 {
-    /** An edit (120 bpm: a beat is half a second) whose user interface answers
-        questions as told and records its bubble messages. */
-    struct CompTestEdit
+    /** A test edit (120 bpm: a beat is half a second) for MIDI takes and comps. */
+    struct CompTestEdit  : public TestEdit
     {
-        struct UI  : public engine::UIBehaviour
-        {
-            void showInfoMessage (const juce::String& m) override   { messages.add (m); }
-
-            bool showOkCancelAlertBox (const juce::String& title, const juce::String& message,
-                                       const juce::String&, const juce::String&) override
-            {
-                questions.add (title + ": " + message);
-                return answerOk;
-            }
-
-            juce::StringArray messages, questions;
-            bool answerOk = true;
-        };
-
-        CompTestEdit()
-            : ui (new UI()),
-              engine (std::make_unique<MemoryPropertyStorage> (settings, createTemporaryFolder ("comp-edit")),
-                      std::unique_ptr<engine::UIBehaviour> (ui),
-                      std::make_unique<ClipTestEdit::Behaviour>())
-        {
-            engine::Edit::CreationOptions options { engine, juce::ValueTree (engine::IDs::EDIT) };
-            edit = std::make_unique<engine::Edit> (options);
-            runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
-            owner = std::make_unique<ClipTestEdit::Owner> (*edit);
-        }
-
-        ~CompTestEdit()
-        {
-            owner.reset();
-            edit.reset();
-        }
-
-        engine::Clip* addClip (double start, double end, const juce::Identifier& type)
-        {
-            juce::ValueTree v (type);
-            engine::setClipStateProperties (v, "Clip", edit->createNewItemID(),
-                                            { { engine::TimePosition::fromUnits (start), engine::TimePosition::fromUnits (end) },
-                                              engine::TimeDuration() });
-            return engine::insertClipWithState (*owner, v);
-        }
+        CompTestEdit() : TestEdit ("comp-edit", EditSpec()) {}
 
         /** A MIDI clip of 16 beats holding the given number of empty takes; the last is current. */
         engine::MidiClip& addMidiClipWithTakes (int numTakes)
@@ -68,11 +27,5 @@ namespace quellmark::testing
 
             return *clip;
         }
-
-        juce::PropertySet settings;     // before the engine, which keeps a reference to it
-        UI* ui;                         // owned by the engine
-        engine::Engine engine;
-        std::unique_ptr<engine::Edit> edit;
-        std::unique_ptr<ClipTestEdit::Owner> owner;
     };
 }

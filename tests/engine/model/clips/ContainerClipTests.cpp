@@ -1,11 +1,11 @@
 #include "engine/model/clips/ContainerClip.h"
 #include "engine/model/clips/WaveAudioClip.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::ClipTestEdit;
+using quellmark::testing::TestEdit;
 
 namespace
 {
@@ -44,7 +44,7 @@ namespace
             childB = insert (*container, IDs::AUDIOCLIP, TrackItem::Type::wave, 2.0, 4.0, writeSilentWave ("b.wav", 2.0));
         }
 
-        ClipTestEdit fixture;
+        TestEdit fixture;
         ContainerClip* container = nullptr;
         Clip* childA = nullptr;
         Clip* childB = nullptr;

@@ -1,11 +1,11 @@
 #include "engine/model/clips/EditClip.h"
 #include "engine/model/edit/EditSnapshot.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::ClipTestEdit;
+using quellmark::testing::TestEdit;
 
 namespace
 {
@@ -19,7 +19,7 @@ namespace
         return s;
     }
 
-    EditClip* insertEditClipFor (ClipTestEdit& fixture, ProjectItemID source)
+    EditClip* insertEditClipFor (TestEdit& fixture, ProjectItemID source)
     {
         juce::ValueTree v (IDs::EDITCLIP);
         v.setProperty (IDs::source, source.toString(), nullptr);
@@ -31,7 +31,7 @@ namespace
 
 TEST (EditClip, CopiesSavedAtTheSameMomentRenderIntoDifferentFiles)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     const juce::String xml = R"(<EDIT lastSignificantChange="1f4"><TRACK id="11"/></EDIT>)";
     auto original = makeSnapshot (fixture.engine, ProjectItemID (5, 1), xml, 8.0);
     auto copy = makeSnapshot (fixture.engine, ProjectItemID (5, 2), xml, 8.0);
@@ -57,7 +57,7 @@ TEST (EditClip, CopiesSavedAtTheSameMomentRenderIntoDifferentFiles)
 
 TEST (EditClip, FollowsSavesOfNestedEditsAndStopsWhenTheyAreRemoved)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto inner = makeSnapshot (fixture.engine, ProjectItemID (6, 3), R"(<EDIT lastSignificantChange="10"/>)", 2.0);
     auto middle = makeSnapshot (fixture.engine, ProjectItemID (6, 2),
                                 R"(<EDIT lastSignificantChange="20"><TRACK id="3"><EDITCLIP source="6/3"/></TRACK></EDIT>)", 2.0);
@@ -86,7 +86,7 @@ TEST (EditClip, FollowsSavesOfNestedEditsAndStopsWhenTheyAreRemoved)
 
 TEST (EditClip, ClipMessagesSayWhatStopsItPlaying)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto withTracks = makeSnapshot (fixture.engine, ProjectItemID (7, 1), R"(<EDIT><TRACK id="21"/><TRACK id="22"/></EDIT>)", 8.0);
 
     auto* unset = insertEditClipFor (fixture, {});
@@ -112,7 +112,7 @@ TEST (EditClip, ClipMessagesSayWhatStopsItPlaying)
 
 TEST (EditClip, ChangingTheSourceKeepsTheTrackSelectionAndFollowsTheHostTempo)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto first = makeSnapshot (fixture.engine, ProjectItemID (8, 1), R"(<EDIT><TRACK id="31"/><TRACK id="32"/></EDIT>)", 8.0);
     auto second = makeSnapshot (fixture.engine, ProjectItemID (8, 2), R"(
         <EDIT><TRACK id="41"/>
@@ -137,7 +137,7 @@ TEST (EditClip, ChangingTheSourceKeepsTheTrackSelectionAndFollowsTheHostTempo)
 
 TEST (EditClip, ClipsWithOneHashShareOneRenderJob)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto source = makeSnapshot (fixture.engine, ProjectItemID (9, 1), R"(<EDIT><TRACK id="51"/></EDIT>)", 1.0);
 
     auto* a = insertEditClipFor (fixture, source->itemID);

@@ -5,13 +5,13 @@
 #include "engine/model/edit/GrooveTemplateManager.h"
 #include "engine/model/edit/EditUtilities.h"
 #include "engine/model/tracks/AudioTrack.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::ClipTestEdit;
+using quellmark::testing::TestEdit;
 
 // The fixture's edit runs at 120 bpm: one beat is half a second.
 namespace
@@ -19,7 +19,7 @@ namespace
     BeatPosition beat (double b)        { return BeatPosition::fromUnits (b); }
     BeatDuration beats (double b)       { return BeatDuration::fromUnits (b); }
 
-    MidiClip& addMidiClip (ClipTestEdit& fixture, double startBeat, double endBeat, double offsetBeats = 0.0)
+    MidiClip& addMidiClip (TestEdit& fixture, double startBeat, double endBeat, double offsetBeats = 0.0)
     {
         auto* clip = dynamic_cast<MidiClip*> (fixture.addClip (startBeat * 0.5, endBeat * 0.5, offsetBeats * 0.5));
         jassert (clip != nullptr);
@@ -57,7 +57,7 @@ namespace
     }
 
     /** A clip with the given number of takes, take i holding one note of pitch 60 + i. */
-    MidiClip& addClipWithTakes (ClipTestEdit& fixture, int numTakes)
+    MidiClip& addClipWithTakes (TestEdit& fixture, int numTakes)
     {
         auto& clip = addMidiClip (fixture, 0, 4);
         clip.getSequence().addNote (60, beat (0), beats (1), 100, 0, nullptr);
@@ -104,7 +104,7 @@ TEST (MidiClip, LoopedSequenceRepeatsTheLoopRangeOverTheClip)
 
     for (const auto& c : cases)
     {
-        ClipTestEdit fixture;
+        TestEdit fixture;
         auto& clip = addMidiClip (fixture, 0, c.clipLength, c.offset);
 
         for (int i = 0; i < c.starts.size(); ++i)
@@ -125,7 +125,7 @@ TEST (MidiClip, LoopedSequenceRepeatsTheLoopRangeOverTheClip)
 
 TEST (MidiClip, LoopedSequenceKeepsControllersInsideTheLoopRangeAndTheChannel)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto& clip = addMidiClip (fixture, 0, 4);
     auto& sequence = clip.getSequence();
     sequence.setMidiChannel (MidiChannel (5));
@@ -147,7 +147,7 @@ TEST (MidiClip, LoopedSequenceKeepsControllersInsideTheLoopRangeAndTheChannel)
 
 TEST (MidiClip, LoopedSequenceIsKeptUntilSomethingShapesIt)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto& clip = addMidiClip (fixture, 0, 4);
     clip.getSequence().addNote (60, beat (0), beats (1), 100, 0, nullptr);
 
@@ -170,7 +170,7 @@ TEST (MidiClip, LoopedSequenceIsKeptUntilSomethingShapesIt)
 //==============================================================================
 TEST (MidiClip, LoopRangeEditing)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto& clip = addMidiClip (fixture, 0, 4);
 
     clip.setSpeedRatio (2.0);
@@ -186,7 +186,7 @@ TEST (MidiClip, LoopRangeEditing)
     clip.setLoopRangeBeats ({ beat (0), beats (3) });
     EXPECT_FALSE (um.canUndo()) << "the same range writes nothing";
 
-    ClipTestEdit other;
+    TestEdit other;
     auto& looped = addMidiClip (other, 0, 4);
     looped.setNumberOfLoops (3);
     EXPECT_EQ (looped.getLoopStartBeats(), beat (0));
@@ -201,7 +201,7 @@ TEST (MidiClip, LoopRangeEditing)
 
 TEST (MidiClip, ExtendStartKeepsEventsAtTheirTime)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto& clip = addMidiClip (fixture, 4, 8);
     clip.getSequence().addNote (60, beat (1), beats (1), 100, 0, nullptr);
 
@@ -218,7 +218,7 @@ TEST (MidiClip, ExtendStartKeepsEventsAtTheirTime)
 //==============================================================================
 TEST (MidiClip, RecordedPassesBecomeTakes)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto& clip = addMidiClip (fixture, 0, 4);
     clip.getSequence().setMidiChannel (MidiChannel (3));
     EXPECT_FALSE (clip.hasAnyTakes());
@@ -248,7 +248,7 @@ TEST (MidiClip, RecordedPassesBecomeTakes)
 
 TEST (MidiClip, CurrentTakeStaysInsideTheTakes)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto& clip = addClipWithTakes (fixture, 3);
     clip.setCurrentTake (0);
 
@@ -273,7 +273,7 @@ TEST (MidiClip, CurrentTakeStaysInsideTheTakes)
 
 TEST (MidiClip, ClearingTakesKeepsThePlayingOneAndUndoes)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto& clip = addClipWithTakes (fixture, 4);
     clip.state.addChild (juce::ValueTree (IDs::COMPS), -1, nullptr);
     clip.setCurrentTake (2);
@@ -300,7 +300,7 @@ TEST (MidiClip, ClearingTakesKeepsThePlayingOneAndUndoes)
 
 TEST (MidiClip, CopiedTakesAreStoredInTheClipsTree)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto& source = addClipWithTakes (fixture, 3);
     source.setCurrentTake (2);
     auto& copy = addMidiClip (fixture, 8, 12);
@@ -336,7 +336,7 @@ TEST (MidiClip, CopiedTakesAreStoredInTheClipsTree)
 
 TEST (MidiClip, ACarriedGrooveTemplateBecomesKnownToTheEngine)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto& grooves = fixture.engine.getGrooveTemplateManager();
     grooves.useParameterizedGrooves (true);
 
@@ -365,7 +365,7 @@ TEST (MidiClip, ACarriedGrooveTemplateBecomesKnownToTheEngine)
 
 TEST (MidiClip, UnpackingTakesMakesOneClipPerTakeLeavingCompsOut)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
 
     for (bool toNewTracks : { true, false })
     {

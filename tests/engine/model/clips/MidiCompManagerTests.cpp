@@ -208,7 +208,7 @@ TEST (MidiCompManager, AMissingCompTreeIsReported)
 
     manager.createComp ({});
 
-    EXPECT_TRUE (edit.ui->messages.contains ("There was a problem creating the MIDI comp"));
+    EXPECT_TRUE (edit.ui.warningMessages.contains ("There was a problem creating the MIDI comp"));
     EXPECT_EQ (clip.getTake (0)->getNotes().size(), 1);
 }
 
@@ -217,7 +217,7 @@ TEST (MidiCompManager, FlattenKeepsTheCompAsTheOnlyTakeOnceConfirmed)
     for (bool confirmed : { false, true })
     {
         CompTestEdit edit;
-        edit.ui->answerOk = confirmed;
+        edit.ui.okAnswer = confirmed;
         auto& clip = edit.addMidiClipWithTakes (2);
         clip.getTake (0)->addNote (60, beat (0), beats (4), 100, 0, nullptr);
 
@@ -228,7 +228,7 @@ TEST (MidiCompManager, FlattenKeepsTheCompAsTheOnlyTakeOnceConfirmed)
 
         manager.flattenComp (2, false);
 
-        EXPECT_EQ (edit.ui->questions, juce::StringArray ("Delete Unused Takes: This will permanently delete all unused MIDI takes in this clip."));
+        EXPECT_EQ (edit.ui.getQuestionTexts(), juce::StringArray ("Delete Unused Takes: This will permanently delete all unused MIDI takes in this clip."));
         EXPECT_EQ (clip.getCurrentTake(), confirmed ? 0 : 2);
 
         if (confirmed)

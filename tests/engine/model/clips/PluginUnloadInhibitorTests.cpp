@@ -1,6 +1,6 @@
 #include "engine/model/clips/PluginUnloadInhibitor.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ namespace
             return new VolumeAndPanPlugin ({ *edit, state, false });
         }
 
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         std::unique_ptr<Edit> edit = testEngine.createEdit();
         int callbacks = 0;
     };

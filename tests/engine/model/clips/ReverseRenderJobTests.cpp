@@ -1,5 +1,5 @@
 #include "engine/model/clips/ReverseRenderJob.h"
-#include "tests/engine/audio_files/AudioFileTestEngine.h"
+#include "tests/common/TestEngine.h"
 #include "tests/engine/model/export/RenderJobTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ namespace
             return files.folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
         }
 
-        quellmark::testing::AudioFileTestEngine files;
+        quellmark::testing::TestEngine files;
     };
 }
 
@@ -31,8 +31,8 @@ TEST_F (ReverseRenderJobTest, WritesTheSourceBackwardsAndSharesTheJobPerDestinat
 {
     // Longer than one read block, so the blocks' order matters too. The copy passes
     // through floats, so 16-bit samples may move by one step.
-    const auto signal = quellmark::testing::AudioFileTestEngine::makeSignal (2, 70000);
-    const auto source = files.writeFile ("source.wav", signal);
+    const auto signal = quellmark::testing::signals::pattern (2, 70000);
+    const auto source = files.writeAudioFile ("source.wav", signal);
     const AudioFile dest (files.engine, files.folder.getChildFile ("reversed.wav"));
 
     auto job = RenderManager::getOrCreateRenderJob (files.engine, dest, source.getFile());
@@ -44,8 +44,8 @@ TEST_F (ReverseRenderJobTest, WritesTheSourceBackwardsAndSharesTheJobPerDestinat
     EXPECT_EQ (run (job), std::optional<bool> (true));
     EXPECT_FLOAT_EQ (job->getCurrentTaskProgress(), 1.0f);
 
-    const auto original = files.readAll (source.getFile());
-    const auto reversed = files.readAll (dest.getFile());
+    const auto original = files.readThroughEngine (source.getFile());
+    const auto reversed = files.readThroughEngine (dest.getFile());
     ASSERT_EQ (reversed.getNumChannels(), 2);
     ASSERT_EQ (reversed.getNumSamples(), original.getNumSamples());
 
@@ -65,7 +65,7 @@ TEST_F (ReverseRenderJobTest, AFailedOrStoppedJobReportsFailureAndLeavesNoFile)
 {
     auto notAudio = files.folder.getChildFile ("notes.wav");
     notAudio.replaceWithText ("not a sound file");
-    const auto goodSource = files.writeFile ("good.wav", quellmark::testing::AudioFileTestEngine::makeSignal (1, 1000));
+    const auto goodSource = files.writeAudioFile ("good.wav", quellmark::testing::signals::pattern (1, 1000));
 
     struct Case { juce::File source; bool cancelFirst; const char* what; };
 

@@ -1,16 +1,16 @@
 #include "engine/model/clips/StepClip.h"
 #include "engine/model/edit/TempoSequence.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::ClipTestEdit;
+using quellmark::testing::TestEdit;
 
 namespace
 {
     // A step clip over the given seconds (120 bpm: 2 s a bar).
-    StepClip& addStepClip (ClipTestEdit& fixture, double start = 0.0, double end = 2.0, double offset = 0.0)
+    StepClip& addStepClip (TestEdit& fixture, double start = 0.0, double end = 2.0, double offset = 0.0)
     {
         auto* c = dynamic_cast<StepClip*> (fixture.addClip (start, end, offset, IDs::STEPCLIP));
         EXPECT_NE (c, nullptr);
@@ -60,7 +60,7 @@ TEST (StepClip, NewClipHasDrumChannelsOneBarPatternAndOneInstance)
 {
     for (int numerator : { 4, 3 })
     {
-        ClipTestEdit fixture;
+        TestEdit fixture;
         fixture.edit->getTempoSequence().getTimeSig (0)->numerator = numerator;
         auto& clip = addStepClip (fixture);
 
@@ -91,7 +91,7 @@ TEST (StepClip, NewClipHasDrumChannelsOneBarPatternAndOneInstance)
 
 TEST (StepClip, ChannelLimitAndInsertionKeepRowsAligned)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto& clip = addStepClip (fixture);
     auto pattern = clip.getPattern (0);
     pattern.setNote (0, 1, true);
@@ -109,15 +109,15 @@ TEST (StepClip, ChannelLimitAndInsertionKeepRowsAligned)
     while (clip.getChannels().size() < StepClip::maxNumChannels)
         clip.insertNewChannel (-1);
 
-    EXPECT_TRUE (fixture.ui->messages.isEmpty());
+    EXPECT_TRUE (fixture.ui.infoMessages.isEmpty());
     clip.insertNewChannel (-1);
     EXPECT_EQ (clip.getChannels().size(), 60);
-    EXPECT_EQ (fixture.ui->messages, juce::StringArray ("This clip already contains the maximum number of channels!"));
+    EXPECT_EQ (fixture.ui.infoMessages, juce::StringArray ("This clip already contains the maximum number of channels!"));
 }
 
 TEST (StepClip, RowsAreStoredInTheirTextForms)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto& clip = addStepClip (fixture);
     auto p = clip.getPattern (0);
     auto row = [&p] (int c) { return p.state.getChild (c); };
@@ -176,7 +176,7 @@ TEST (StepClip, RowsAreStoredInTheirTextForms)
 
 TEST (StepClip, SequenceKeepsMatchingInstancesAndUnusedPatternsGo)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto& clip = addStepClip (fixture);
     clip.insertNewPattern();
     clip.insertNewPattern();
@@ -207,7 +207,7 @@ TEST (StepClip, SequenceKeepsMatchingInstancesAndUnusedPatternsGo)
 
 TEST (StepClip, PatternStartsStopAtTheClipEndEvenForEmptyPatterns)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto& clip = addStepClip (fixture, 0.0, 5.0);   // beats 0 to 10
 
     EXPECT_EQ (clip.getBeatTimesOfPatternStarts(),
@@ -264,7 +264,7 @@ TEST (StepClip, GeneratesNotesVelocitiesAndGates)
     for (auto& tc : cases)
     {
         SCOPED_TRACE (tc.what);
-        ClipTestEdit fixture;
+        TestEdit fixture;
         auto& clip = addStepClip (fixture);
         auto p = clip.getPattern (0);
         p.setChannelEvery (0, 4);
@@ -276,7 +276,7 @@ TEST (StepClip, GeneratesNotesVelocitiesAndGates)
 
 TEST (StepClip, GeneratesInSecondsAndFromAnOffsetStart)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto& clip = addStepClip (fixture, 1.0, 3.0);
     clip.getPattern (0).setChannelEvery (0, 4);
 
@@ -292,7 +292,7 @@ TEST (StepClip, GeneratesInSecondsAndFromAnOffsetStart)
 
 TEST (StepClip, SingleInstanceFillsEverySlotWhenNotRepeating)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto& clip = addStepClip (fixture, 0.0, 6.0);   // three bars
     clip.insertNewPattern();
     clip.getPattern (0).setChannelEvery (0, 16);

@@ -2,12 +2,12 @@
 #include "engine/model/clips/WarpTimeManager.h"
 #include "engine/model/clips/WarpTimeManagerRegistry.h"
 #include "engine/model/clips/WaveAudioClip.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::ClipTestEdit;
+using quellmark::testing::TestEdit;
 
 namespace
 {
@@ -32,7 +32,7 @@ namespace
         return file;
     }
 
-    WaveAudioClip* addWaveClip (ClipTestEdit& fixture, const juce::File& source, double start, double end, double offset = 0.0)
+    WaveAudioClip* addWaveClip (TestEdit& fixture, const juce::File& source, double start, double end, double offset = 0.0)
     {
         juce::ValueTree v (IDs::AUDIOCLIP);
         v.setProperty (IDs::source, source.getFullPathName(), nullptr);
@@ -44,7 +44,7 @@ namespace
 
     /** A clip effect's manager over a detached tree, with markers at the given
         (source, warp) pairs in place of the defaults. */
-    WarpTimeManager::Ptr makeManager (ClipTestEdit& fixture, const juce::File& source,
+    WarpTimeManager::Ptr makeManager (TestEdit& fixture, const juce::File& source,
                                       std::initializer_list<std::pair<double, double>> markers)
     {
         juce::ValueTree parent ("EFFECT");
@@ -62,7 +62,7 @@ namespace
 
 TEST (WarpTimeManager, ANewClipManagerPinsTheSourceEndsAndIsSavedInTheClip)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addWaveClip (fixture, writeClicks (10.0), 0.0, 10.0);
     ASSERT_NE (clip, nullptr);
 
@@ -105,7 +105,7 @@ TEST (WarpTimeManager, MovesKeepTheStretchBetweenNeighboursWithinLimits)
     struct Case { double requested, expected; };
     const Case cases[] = { { 0.1, 0.50005 }, { 200.0, 10.0 - 5.0 * 0.10001 }, { 7.0, 7.0 } };
 
-    ClipTestEdit fixture;
+    TestEdit fixture;
     const auto source = writeClicks (12.0);
 
     for (auto c : cases)
@@ -124,7 +124,7 @@ TEST (WarpTimeManager, MovesKeepTheStretchBetweenNeighboursWithinLimits)
 
 TEST (WarpTimeManager, InsertedMarkersStaySortedAndEqualTimesGoFirst)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto m = makeManager (fixture, writeClicks (12.0), { { 0.0, 0.0 }, { 5.0, 5.0 }, { 10.0, 10.0 } });
 
     EXPECT_EQ (m->insertMarker (WarpMarker (timeFromSeconds (4.0), timeFromSeconds (5.0))), 1);
@@ -134,7 +134,7 @@ TEST (WarpTimeManager, InsertedMarkersStaySortedAndEqualTimesGoFirst)
 
 TEST (WarpTimeManager, ConvertsBetweenSourceAndWarpTime)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     // The source is 12 s long: beyond the last marker the line runs on to (12, 12).
     auto m = makeManager (fixture, writeClicks (12.0), { { 2.0, 4.0 }, { 6.0, 6.0 }, { 8.0, 10.0 } });
 
@@ -160,7 +160,7 @@ TEST (WarpTimeManager, ConvertsBetweenSourceAndWarpTime)
 
 TEST (WarpTimeManager, FindsTransientsOnceTheEditHasLoaded)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     // The click at 2.03 s falls inside the 50 ms hold-off of the one before it.
     auto source = writeClicks (4.0, { 0.5, 1.5, 2.0, 2.03, 3.0 });
     auto* clip = addWaveClip (fixture, source, 0.0, 4.0);
@@ -186,7 +186,7 @@ TEST (WarpTimeManager, FindsTransientsOnceTheEditHasLoaded)
 //==============================================================================
 TEST (AudioSegmentList, AWarpedClipPlaysEachMarkerRegionAtItsOwnSpeed)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addWaveClip (fixture, writeClicks (4.0), 0.0, 4.0);
     ASSERT_NE (clip, nullptr);
 
@@ -212,7 +212,7 @@ TEST (AudioSegmentList, AWarpedClipPlaysEachMarkerRegionAtItsOwnSpeed)
 
 TEST (AudioSegmentList, APlainClipIsOneSegmentFromItsOffset)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addWaveClip (fixture, writeClicks (6.0), 1.0, 3.0, 0.5);
     ASSERT_NE (clip, nullptr);
 

@@ -1,8 +1,8 @@
 #include "engine/model/clips/WarpTimeRenderJob.h"
 #include "engine/model/clips/WarpTimeManager.h"
 #include "engine/model/clips/WaveAudioClip.h"
-#include "tests/engine/audio_files/AudioFileTestEngine.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
+#include "tests/common/TestEngine.h"
 #include "tests/engine/model/export/RenderJobTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -20,20 +20,7 @@ namespace
     {
         juce::File writeSource (const juce::String& name, int bits, const juce::StringPairArray& metadata)
         {
-            auto f = folder.getChildFile (name);
-            std::unique_ptr<juce::AudioFormat> format;
-
-            if (f.hasFileExtension ("aif"))
-                format = std::make_unique<juce::AiffAudioFormat>();
-            else
-                format = std::make_unique<juce::WavAudioFormat>();
-
-            auto stream = std::make_unique<juce::FileOutputStream> (f);
-            std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, 2, bits, metadata, 0));
-            EXPECT_NE (writer, nullptr);
-            stream.release();
-            writer->writeFromAudioSampleBuffer (quellmark::testing::AudioFileTestEngine::makeSignal (2, sourceFrames), 0, sourceFrames);
-            return f;
+            return edit.writeAudioFile (name, quellmark::testing::signals::pattern (2, sourceFrames), bits, rate, metadata).getFile();
         }
 
         WaveAudioClip& addClip (const juce::File& source)
@@ -56,8 +43,8 @@ namespace
             return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (new juce::FileInputStream (f), true));
         }
 
-        quellmark::testing::ClipTestEdit edit;
-        juce::File folder { quellmark::testing::createTemporaryFolder ("warp-render") };
+        quellmark::testing::TestEdit edit { "warp-render" };
+        juce::File folder = edit.folder;
     };
 }
 

@@ -1,12 +1,12 @@
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/clips/WaveCompManager.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 #include "tests/engine/model/clips/WaveTakeTestEdit.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::ClipTestEdit;
+using quellmark::testing::TestEdit;
 using quellmark::testing::WaveTakeTestEdit;
 
 namespace
@@ -27,7 +27,7 @@ namespace
 
 TEST (WaveAudioClip, MissingLoopInformationComesFromTheEditAndTheSource)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     const auto source = writeSilentWave (6.0, 8000.0);
 
     juce::ValueTree v (IDs::AUDIOCLIP);
@@ -60,7 +60,7 @@ TEST (WaveAudioClip, LoopsOfAFileAreLaidOutAtTheEditsTempo)
 
     for (auto& c : cases)
     {
-        ClipTestEdit fixture;
+        TestEdit fixture;
 
         juce::StringPairArray metadata;
         metadata.set (juce::WavAudioFormat::acidBeats, "4");
@@ -90,7 +90,7 @@ TEST (WaveAudioClip, LoopsOfAFileAreLaidOutAtTheEditsTempo)
 
 TEST (WaveAudioClip, LoopsUnlessLeftToMelodyneAndHasTakesOnlyWhenItsTakesHoldOne)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     const auto source = writeSilentWave (1.0, 8000.0);
     auto* clip = insertWaveClipForFile (*fixture.owner, "Loop", source,
                                         { { TimePosition(), TimePosition::fromUnits (1.0) }, {} }, DeleteExistingClips::no);
@@ -244,7 +244,7 @@ TEST (WaveAudioClipTakes, DeletingUnusedTakesKeepsWhatIsPlayedAnywhereAndDeletes
         EXPECT_TRUE (fixture.items[2]->getSourceFile().existsAsFile()) << deleteFiles;
         EXPECT_EQ (fixture.items[1]->getSourceFile().existsAsFile(), ! deleteFiles) << deleteFiles;
         EXPECT_EQ (fixture.project->getProjectItemForID (fixture.items[1]->getID()) != nullptr, ! deleteFiles) << deleteFiles;
-        EXPECT_TRUE (fixture.ui->warnings.isEmpty()) << deleteFiles;
+        EXPECT_TRUE (fixture.ui.alerts.isEmpty()) << deleteFiles;
     }
 }
 
@@ -263,7 +263,7 @@ TEST (WaveAudioClipTakes, AFileThatCantBeDeletedKeepsItsItemAndWarnsOnce)
 
     clip.deleteAllUnusedTakes (true);
 
-    EXPECT_EQ (fixture.ui->warnings, (juce::StringArray { "Delete Unused Takes: Some of the wave files couldn't be deleted" }));
+    EXPECT_EQ (fixture.ui.alerts, (juce::StringArray { "Delete Unused Takes: Some of the wave files couldn't be deleted" }));
     EXPECT_NE (fixture.project->getProjectItemForID (fixture.items[1]->getID()), nullptr);
     EXPECT_NE (fixture.project->getProjectItemForID (fixture.items[2]->getID()), nullptr);
     EXPECT_FALSE (clip.hasAnyTakes());
@@ -277,11 +277,13 @@ TEST (WaveAudioClipTakes, TheConfirmationKeepsTheFilesUnlessTheBoxIsTicked)
     {
         TakesFixture fixture;
         auto& clip = fixture.addClip();
-        fixture.ui->confirm = c.confirm;
+        fixture.ui.okAnswer = c.confirm;
 
         clip.deleteAllUnusedTakesConfirmingWithUser();
 
-        EXPECT_EQ (fixture.ui->questions, (juce::StringArray { "Delete Unused Takes / Delete Source Files?" }));
+        ASSERT_EQ (fixture.ui.questions.size(), 1);
+        EXPECT_EQ (fixture.ui.questions[0].title, "Delete Unused Takes");
+        EXPECT_EQ (fixture.ui.questions[0].toggleText, "Delete Source Files?");
         EXPECT_EQ (clip.hasAnyTakes(), c.expectTakes) << c.confirm;
 
         for (auto& item : fixture.items)

@@ -279,7 +279,7 @@ TEST (WaveCompManager, FlatteningWaitsForTheRenderAndNeverOverwritesAnotherFile)
     // The other takes' files stay when they weren't to be deleted.
     EXPECT_TRUE (fixture.first->getSourceFile().existsAsFile());
     EXPECT_TRUE (fixture.second->getSourceFile().existsAsFile());
-    EXPECT_TRUE (fixture.ui->warnings.isEmpty());
+    EXPECT_TRUE (fixture.ui.alerts.isEmpty());
 }
 
 TEST (WaveCompManager, FlatteningACompWhoseRenderFailedWarnsInsteadOfWaitingForEver)
@@ -296,8 +296,8 @@ TEST (WaveCompManager, FlatteningACompWhoseRenderFailedWarnsInsteadOfWaitingForE
     EXPECT_TRUE (manager.isFlattenPending());
     ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! manager.isFlattenPending(); }, 10000));
 
-    ASSERT_EQ (fixture.ui->warnings.size(), 1);
-    EXPECT_TRUE (fixture.ui->warnings[0].startsWith ("Problem flattening comp: ")) << fixture.ui->warnings[0];
+    ASSERT_EQ (fixture.ui.alerts.size(), 1);
+    EXPECT_TRUE (fixture.ui.alerts[0].startsWith ("Problem flattening comp: ")) << fixture.ui.alerts[0];
     EXPECT_TRUE (clip.hasAnyTakes());
     EXPECT_TRUE (clip.isCurrentTakeComp());
 }
@@ -329,8 +329,8 @@ TEST (WaveCompManager, FlatteningToAPlaceThatCantBeWrittenWarnsWithThePath)
     manager.flattenComp (clip.getCurrentTake(), false);
 
     const auto expectedPath = blocker.getChildFile ("Gone_clip_1_comp_2.wav").getFullPathName();
-    ASSERT_EQ (fixture.ui->warnings.size(), 1);
-    EXPECT_EQ (fixture.ui->warnings[0], "Problem flattening comp: There was a problem creating the comp file at \"" + expectedPath
+    ASSERT_EQ (fixture.ui.alerts.size(), 1);
+    EXPECT_EQ (fixture.ui.alerts[0], "Problem flattening comp: There was a problem creating the comp file at \"" + expectedPath
                                           + "\", please ensure you have write access to this directory and try again.");
     EXPECT_TRUE (clip.hasAnyTakes());
     EXPECT_TRUE (manager.getCompRenderFile().getFile().existsAsFile());
@@ -381,7 +381,7 @@ TEST (WaveCompManager, FlatteningRightAfterAnEditSavesTheEditedComp)
     ASSERT_EQ (flattened.getNumSamples(), 16000);
     EXPECT_NEAR (flattened.getSample (0, 100), secondTakeValue, 0.001f);
     EXPECT_NEAR (flattened.getSample (0, 15900), secondTakeValue, 0.001f);
-    EXPECT_TRUE (fixture.ui->warnings.isEmpty());
+    EXPECT_TRUE (fixture.ui.alerts.isEmpty());
 }
 
 TEST (WaveCompManager, FlatteningWithNowhereToPutTheCompWarns)
@@ -402,8 +402,8 @@ TEST (WaveCompManager, FlatteningWithNowhereToPutTheCompWarns)
         manager.flattenComp (clip.getCurrentTake(), false);
         ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! manager.isFlattenPending(); }, 10000));
 
-        ASSERT_EQ (fixture.ui->warnings.size(), 1) << projectGone;
-        EXPECT_TRUE (fixture.ui->warnings[0].startsWith ("Problem flattening comp: ")) << fixture.ui->warnings[0];
+        ASSERT_EQ (fixture.ui.alerts.size(), 1) << projectGone;
+        EXPECT_TRUE (fixture.ui.alerts[0].startsWith ("Problem flattening comp: ")) << fixture.ui.alerts[0];
         EXPECT_TRUE (clip.hasAnyTakes()) << projectGone;
         EXPECT_TRUE (clip.isCurrentTakeComp()) << projectGone;
     }
@@ -484,5 +484,5 @@ TEST (WaveCompManager, FlatteningACompWhoseIdNowNamesOtherMediaLeavesThatMediaAl
     EXPECT_NEAR (readWave (otherFile).getSample (0, 100), 0.75f, 0.001f);
     EXPECT_NE (clip.state[IDs::source].toString(), other->getID().toString());
     EXPECT_NEAR (readWave (clip.getCurrentSourceFile()).getSample (0, 100), secondTakeValue, 0.001f);
-    EXPECT_TRUE (fixture.ui->warnings.isEmpty());
+    EXPECT_TRUE (fixture.ui.alerts.isEmpty());
 }

@@ -6,60 +6,30 @@
 #include "engine/model/edit/EditUtilities.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/project/Project.h"
-#include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
-#include "engine/utilities/UIBehaviour.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <memory>
 
 namespace quellmark::testing
 {
-    /** An edit in a project of its own with one audio track, whose user interface
-        records warnings and answers the take questions as told. Take files are
+    /** An edit in a project of its own with one audio track. Take files are
         constant-valued mono waves in the project's folder. */
-    struct WaveTakeTestEdit
+    struct WaveTakeTestEdit  : public TestEngine
     {
-        struct UI  : public engine::UIBehaviour
-        {
-            void showInfoMessage (const juce::String& m) override   { messages.add (m); }
-
-            void showWarningAlert (const juce::String& title, const juce::String& message) override
-            {
-                warnings.add (title + ": " + message);
-            }
-
-            bool showOkCancelAlertBoxWithToggle (const juce::String& title, const juce::String&,
-                                                 const juce::String& toggleText, const juce::String&,
-                                                 bool& toggleState) override
-            {
-                questions.add (title + " / " + toggleText);
-                toggleState = tick;
-                return confirm;
-            }
-
-            juce::StringArray messages, warnings, questions;
-            bool confirm = true, tick = false;
-        };
-
         static constexpr int projectID = 0x3c;
         static constexpr double sampleRate = 8000.0;
 
         WaveTakeTestEdit()
-            : ui (new UI()),
-              engine (std::make_unique<MemoryPropertyStorage> (settings, createTemporaryFolder ("wave-takes-settings")),
-                      std::unique_ptr<engine::UIBehaviour> (ui),
-                      std::make_unique<ClipTestEdit::Behaviour>())
+            : TestEngine ("wave-takes")
         {
-            engine::Edit::CreationOptions options { engine, juce::ValueTree (engine::IDs::EDIT) };
-            options.editProjectItemID = engine::ProjectItemID (projectID, 0x7fff);
-            options.editFileGetter = [this] { return folder.getChildFile ("song.edit"); };
-            edit = std::make_unique<engine::Edit> (options);
-            runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
+            EditSpec spec;
+            spec.projectItemID = engine::ProjectItemID (projectID, 0x7fff);
+            spec.editFileGetter = [this] { return folder.getChildFile ("song.edit"); };
+            edit = createEditWith (spec);
             edit->ensureNumberOfAudioTracks (1);
         }
 
-        ~WaveTakeTestEdit()
+        ~WaveTakeTestEdit() override
         {
             edit.reset();
             project = nullptr;
@@ -78,13 +48,7 @@ namespace quellmark::testing
 
         static juce::File writeConstant (const juce::File& file, float value, double seconds)
         {
-            file.deleteFile();
-            juce::WavAudioFormat format;
-            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (file.createOutputStream().release(),
-                                                                                     sampleRate, 1, 16, {}, 0));
-            juce::AudioBuffer<float> buffer (1, juce::roundToInt (seconds * sampleRate));
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (0), value, buffer.getNumSamples());
-            writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+            writeWavFile (file, signals::constant (1, juce::roundToInt (seconds * sampleRate), value), sampleRate, 16);
             return file;
         }
 
@@ -112,10 +76,6 @@ namespace quellmark::testing
             return *clip;
         }
 
-        juce::PropertySet settings;     // before the engine, which keeps a reference to it
-        UI* ui;                         // owned by the engine
-        engine::Engine engine;
-        juce::File folder = createTemporaryFolder ("wave-takes");
         engine::Project::Ptr project = new engine::Project (engine, projectID, folder.getChildFile ("takes.project"));
         std::unique_ptr<engine::Edit> edit;
     };

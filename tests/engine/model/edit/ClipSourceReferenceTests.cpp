@@ -1,6 +1,6 @@
 #include "engine/model/edit/ClipSourceReference.h"
 #include "engine/project/Project.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ namespace
         }
 
         static constexpr int projectID = 0x1a2b;
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         juce::File folder = quellmark::testing::createTemporaryFolder ("clip-source");
         Project::Ptr project = new Project (testEngine.engine, projectID, folder.getChildFile ("p.project"));
         std::unique_ptr<Edit> edit;

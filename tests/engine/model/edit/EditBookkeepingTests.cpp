@@ -8,7 +8,7 @@
 #include "engine/model/edit/TimeSigSetting.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/utilities/PropertyStorage.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace
 {
     struct EditBookkeepingTests  : public ::testing::Test
     {
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         std::unique_ptr<Edit> edit = testEngine.createEdit();
     };
 }
@@ -87,7 +87,7 @@ TEST_F (EditBookkeepingTests, MasterFaderAndPanAreLimitedToTheirRanges)
 
 TEST (EditLowLatencyPlugins, OnlyPluginsSwitchedOffForLowLatencyComeBackOn)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     juce::ValueTree state (IDs::EDIT);
     state.appendChild (juce::ValueTree (IDs::TRACK), nullptr);
     state.appendChild (juce::ValueTree (IDs::TRACK), nullptr);

@@ -1,9 +1,9 @@
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::EditTestEngine;
+using quellmark::testing::TestEngine;
 using quellmark::testing::runDispatchLoopFor;
 using quellmark::testing::runDispatchLoopUntil;
 
@@ -39,7 +39,7 @@ namespace
             return n;
         }
 
-        EditTestEngine fixture;
+        TestEngine fixture;
         std::unique_ptr<Edit> edit;
     };
 }

@@ -6,7 +6,7 @@
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/model/tracks/ClipTrack.h"
 #include "engine/utilities/Identifiers.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace
 {
     struct EditCreationTest  : public ::testing::Test
     {
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         Engine& engine = testEngine.engine;
 
         Edit::CreationOptions makeOptions()

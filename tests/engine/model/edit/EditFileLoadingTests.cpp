@@ -2,13 +2,10 @@
 
 #include "engine/model/edit/Edit.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/EngineBehaviour.h"
 #include "engine/utilities/Identifiers.h"
 #include "engine/utilities/PropertyStorage.h"
-#include "engine/utilities/UIBehaviour.h"
 #include "tests/common/TestHelpers.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
-#include "tests/engine/utilities/MemoryPropertyStorage.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +13,10 @@ using namespace quellmark::engine;
 
 namespace
 {
-    struct RecordingUI  : public UIBehaviour
+    struct EditFileLoadingTest  : public ::testing::Test,
+                                  public quellmark::testing::TestEngine
     {
-        explicit RecordingUI (juce::StringArray& w) : warnings (w) {}
-
-        void showWarningAlert (const juce::String& title, const juce::String& message) override
-        {
-            warnings.add (title + ": " + message);
-        }
-
-        juce::StringArray& warnings;
-    };
-
-    struct EditFileLoadingTest  : public ::testing::Test
-    {
-        juce::PropertySet settings;
-        juce::StringArray warnings;
-        juce::File folder = quellmark::testing::createTemporaryFolder ("edit-loading");
-        Engine engine { std::make_unique<quellmark::testing::MemoryPropertyStorage> (settings, folder),
-                        std::make_unique<RecordingUI> (warnings),
-                        std::make_unique<quellmark::testing::EditTestEngine::NoDevicesBehaviour>() };
+        EditFileLoadingTest() : TestEngine ("edit-loading") {}
 
         const ProjectItemID id { 0x12, 0x345 };
 
@@ -159,9 +140,9 @@ TEST_F (EditFileLoadingTest, UnreadableFilesGiveAnInvalidTreeAndStayUntouched)
         EXPECT_FALSE (loadEditFromFile (engine, file, id).isValid()) << name;
 
         EXPECT_EQ (loadEditFromFileForRole (engine, file, Edit::roleInteractive), nullptr) << name;
-        ASSERT_EQ (warnings.size(), 1) << name;
-        EXPECT_TRUE (warnings[0].contains (file.getFullPathName())) << warnings[0];
-        warnings.clear();
+        ASSERT_EQ (ui.alerts.size(), 1) << name;
+        EXPECT_TRUE (ui.alerts[0].contains (file.getFullPathName())) << ui.alerts[0];
+        ui.alerts.clear();
 
         juce::MemoryBlock after;
         file.loadFileAsData (after);
@@ -175,7 +156,7 @@ TEST_F (EditFileLoadingTest, EditsAreBuiltForFilesAndForNothing)
     auto edit = loadEditFromFileForRole (engine, file, Edit::roleRendering);
 
     ASSERT_NE (edit, nullptr);
-    EXPECT_TRUE (warnings.isEmpty());
+    EXPECT_TRUE (ui.alerts.isEmpty());
     EXPECT_EQ (edit->getRole(), Edit::roleRendering);
     EXPECT_EQ (edit->getEditFile(), file);
     EXPECT_EQ (edit->getProjectItemID().getProjectID(), 0);

@@ -104,7 +104,7 @@ namespace quellmark::testing
 
         EXPECT_FALSE (tempFile.exists());
         EXPECT_FALSE (edit->hasChanged());
-        EXPECT_EQ (fixture.behaviour->savedFiles, juce::Array<juce::File> { editFile });
+        EXPECT_EQ (fixture.behaviour.savedFiles, juce::Array<juce::File> { editFile });
     }
 
     TEST_F (EditFileOperationsTest, AutosaveQueuesABinaryTempVersionThatLoadsLikeTheXml)
@@ -166,9 +166,8 @@ namespace quellmark::testing
         EXPECT_EQ (tempFile.loadFileAsString(), "old autosave");
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);  // no half-written sibling
 
-        EXPECT_TRUE (runDispatchLoopUntil ([this] { return ! fixture.ui->warnings.isEmpty(); }, 5000));
-        EXPECT_EQ (fixture.ui->warnings[0].title, "Save edit");
-        EXPECT_TRUE (fixture.ui->warnings[0].message.startsWith ("Unable to save edit \"\" to file: " + tempFile.getFullPathName()));
+        EXPECT_TRUE (runDispatchLoopUntil ([this] { return ! fixture.ui.alerts.isEmpty(); }, 5000));
+        EXPECT_TRUE (fixture.ui.alerts[0].startsWith ("Save edit: Unable to save edit \"\" to file: " + tempFile.getFullPathName()));
     }
 
     TEST_F (EditFileOperationsTest, ASaveThatDiesPartWayNeverLeavesAMissingOrHalfWrittenEditFile)
@@ -187,15 +186,15 @@ namespace quellmark::testing
         EditFileOperations ops (*edit);
         ThreadedEditFileWriter::getSharedEditFileWriter()->setOutputStreamFactory (failAfter (100));
 
-        fixture.ui->okAnswer = false;
+        fixture.ui.okAnswer = false;
         EXPECT_FALSE (ops.save (true, false, false));
         EXPECT_EQ (editFile.loadFileAsString(), savedText);
         EXPECT_TRUE (edit->hasChanged());
-        ASSERT_EQ (fixture.ui->questions.size(), 1);
-        EXPECT_EQ (fixture.ui->questions[0].title, "Save edit");
-        EXPECT_TRUE (fixture.ui->questions[0].message.contains (tempFile.getFullPathName()));
+        ASSERT_EQ (fixture.ui.questions.size(), 1);
+        EXPECT_EQ (fixture.ui.questions[0].title, "Save edit");
+        EXPECT_TRUE (fixture.ui.questions[0].message.contains (tempFile.getFullPathName()));
 
-        fixture.ui->okAnswer = true;                   // "Carry on anyway"
+        fixture.ui.okAnswer = true;                   // "Carry on anyway"
         EXPECT_TRUE (ops.save (true, false, false));
         EXPECT_EQ (editFile.loadFileAsString(), savedText);
 
@@ -277,14 +276,14 @@ namespace quellmark::testing
 
         for (auto [answer, expected] : answers)
         {
-            fixture.ui->yesNoCancelAnswer = answer;
+            fixture.ui.yesNoCancelAnswer = answer;
             EXPECT_EQ (ops.save (true, false, true), expected) << answer;
             EXPECT_EQ (editFile.loadFileAsString(), "saved before");
             EXPECT_FALSE (tempFile.exists());
             EXPECT_TRUE (edit->hasChanged());
         }
 
-        EXPECT_EQ (fixture.ui->questions[0].title, "Closing Edit");
+        EXPECT_EQ (fixture.ui.questions[0].title, "Closing Edit");
     }
 
     TEST_F (EditFileOperationsTest, SaveWithoutAFileOrUnchangedLeavesTheEditFileAlone)
@@ -308,13 +307,13 @@ namespace quellmark::testing
         ASSERT_TRUE (other.replaceWithText ("someone else's"));
         EditFileOperations ops (*edit);
 
-        fixture.ui->okAnswer = false;
+        fixture.ui.okAnswer = false;
         EXPECT_FALSE (ops.saveAsFile (other));
         EXPECT_EQ (other.loadFileAsString(), "someone else's");
-        ASSERT_EQ (fixture.ui->questions.size(), 1);
-        EXPECT_TRUE (fixture.ui->questions[0].message.contains ("\n\n" + other.getFullPathName() + "\n\n"));
+        ASSERT_EQ (fixture.ui.questions.size(), 1);
+        EXPECT_TRUE (fixture.ui.questions[0].message.contains ("\n\n" + other.getFullPathName() + "\n\n"));
 
-        fixture.ui->okAnswer = true;
+        fixture.ui.okAnswer = true;
         EXPECT_TRUE (ops.saveAsFile (other));
         EXPECT_TRUE (readXml (other).isEquivalentTo (edit->state));
         EXPECT_FALSE (tempFile.exists());

@@ -6,7 +6,7 @@
 #include "engine/playback/devices/MidiOutputDevice.h"
 #include "engine/playback/devices/WaveOutputDevice.h"
 #include "engine/utilities/TemporaryFileManager.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ namespace
 
         juce::String existingDeviceID() const   { return testEngine.engine.getDeviceManager().getMidiOutDevice (0)->getDeviceID(); }
 
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         ProjectItemID id { 0x12, 0x34 };
     };
 }
@@ -121,7 +121,7 @@ namespace
             return TemporaryFileManager::getFreezeFileForDevice (*edit, *device);
         }
 
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         std::unique_ptr<Edit> edit;
         juce::ReferenceCountedObjectPtr<AudioTrack> track;
     };

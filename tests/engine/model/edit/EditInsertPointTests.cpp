@@ -7,7 +7,7 @@
 #include "engine/model/tracks/MarkerTrack.h"
 #include "engine/plugins/PluginList.h"
 #include "engine/selection/SelectionManager.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ namespace
                                   { TimePosition::fromUnits (start), TimePosition::fromUnits (end) });
         }
 
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         std::unique_ptr<Edit> edit;
         std::unique_ptr<SelectionManager> selectionManager;
     };

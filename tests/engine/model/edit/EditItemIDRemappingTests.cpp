@@ -1,6 +1,6 @@
 #include "engine/model/edit/EditItemIDRemapping.h"
 #include "engine/utilities/Identifiers.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +84,7 @@ TEST (EditItemIDRemapping, XmlWalkNumbersOldEditsInDocumentOrder)
 
 TEST (EditItemIDRemapping, GeneratorsHandOutIDsThatNeverRepeatInTheEdit)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit (makeTree ("<EDIT><TRACK id=\"5000\"/></EDIT>"));
 
     MultipleNewIDGenerator generator (*edit);
@@ -162,7 +162,7 @@ TEST (EditItemIDRemapping, PastedTreeGetsNewIDsAndItsReferencesFollow)
 
 TEST (EditItemIDRemapping, OneMapPerPasteKeepsReferencesBetweenPastedTrees)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit (makeTree ("<EDIT><TRACK id=\"5000\"/></EDIT>"));
 
     // Two grouped clips and a track that feeds from the first, pasted one after another.

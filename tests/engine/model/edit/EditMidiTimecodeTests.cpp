@@ -5,7 +5,7 @@
 #include "engine/playback/devices/MidiOutputDevice.h"
 #include "engine/playback/devices/PhysicalMidiInputDevice.h"
 #include "engine/utilities/UIBehaviour.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -13,28 +13,14 @@ using namespace quellmark::engine;
 
 namespace
 {
-    /** An engine without system devices whose warnings are recorded, an edit, and
+    /** A test engine with an edit, and
         MIDI devices made by the test. */
-    struct TimecodeEdit
+    struct TimecodeEdit  : public quellmark::testing::TestEngine
     {
-        struct NoDevicesBehaviour  : public EngineBehaviour
-        {
-            bool openDevicesAtStartup() override    { return false; }
-        };
-
-        struct UI  : public UIBehaviour
-        {
-            void showWarningMessage (const juce::String& m) override   { warnings.add (m); }
-            juce::StringArray warnings;
-        };
-
         TimecodeEdit()
-            : ui (new UI()),
-              engine (std::make_unique<quellmark::testing::MemoryPropertyStorage> (settings, quellmark::testing::createTemporaryFolder ("timecode-edit")),
-                      std::unique_ptr<UIBehaviour> (ui),
-                      std::make_unique<NoDevicesBehaviour>())
+            : TestEngine ("timecode-edit")
         {
-            edit = std::make_unique<Edit> (Edit::CreationOptions { engine, juce::ValueTree (IDs::EDIT) });
+            edit = createEdit();
         }
 
         PhysicalMidiInputDevice& addInput (const juce::String& name)
@@ -55,9 +41,6 @@ namespace
 
         juce::ValueTree transportState() const     { return edit->state.getChildWithName (IDs::TRANSPORT); }
 
-        juce::PropertySet settings;
-        UI* ui;     // owned by the engine
-        Engine engine;
         std::unique_ptr<Edit> edit;
     };
 }
@@ -98,17 +81,17 @@ TEST (EditMidiTimecodeTests, SwitchingSyncOnWithoutInputsWarnsAndStillStoresTheS
     t.edit->enableTimecodeSync (true);
     EXPECT_TRUE (t.edit->isTimecodeSyncEnabled());
     EXPECT_TRUE ((bool) t.transportState()[IDs::midiTimecodeEnabled]);
-    EXPECT_EQ (t.ui->warnings, juce::StringArray ("No MIDI input was selected to be the timecode source"));
+    EXPECT_EQ (t.ui.warningMessages, juce::StringArray ("No MIDI input was selected to be the timecode source"));
 
     // Switching on what is already on does nothing, not even warn again.
     t.edit->enableTimecodeSync (true);
-    EXPECT_EQ (t.ui->warnings.size(), 1);
+    EXPECT_EQ (t.ui.warningMessages.size(), 1);
 
     // With an input, switching on stores the chosen source's name and warns of nothing.
     t.edit->enableTimecodeSync (false);
     auto& input = t.addInput ("In");
     t.edit->enableTimecodeSync (true);
-    EXPECT_EQ (t.ui->warnings.size(), 1);
+    EXPECT_EQ (t.ui.warningMessages.size(), 1);
     EXPECT_EQ (t.transportState()[IDs::midiTimecodeSourceDevice].toString(), "In");
     EXPECT_TRUE (input.isTimecodeSource.load());
     EXPECT_TRUE (t.edit->isPlaybackRestartPending());
@@ -160,7 +143,7 @@ TEST (EditMidiTimecodeTests, SettersStoreOrRemoveTheNameAndUpdateTheDeviceFlags)
 
 TEST (EditMidiTimecodeTests, TheTempoSyncObjectExistsBeforeAnyRequestAndStaysTheSame)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
 
     // Built on a background thread, as when loading: the object is still made on the
     // message thread during construction.

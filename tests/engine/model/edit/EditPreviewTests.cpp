@@ -15,7 +15,7 @@
 #include "engine/plugins/PluginList.h"
 #include "engine/plugins/internal/LevelMeterPlugin.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <thread>
 #include <vector>
@@ -23,7 +23,7 @@
 namespace
 {
     using namespace quellmark::engine;
-    using quellmark::testing::EditTestEngine;
+    using quellmark::testing::TestEngine;
     using quellmark::testing::createTemporaryFolder;
     using quellmark::testing::runDispatchLoopUntil;
 
@@ -148,7 +148,7 @@ namespace
             return e;
         }
 
-        EditTestEngine t;
+        TestEngine t;
         juce::File folder { createTemporaryFolder ("preview") };
         bool couldMatchTempo = true;
 
@@ -383,7 +383,7 @@ TEST_F (PreviewTest, ASingleTrackEditHasOneAudioTrackToTheDefaultOutput)
 //==============================================================================
 TEST (EditDeleter, DeletesHandedOverEditsLaterOnTheMessageThread)
 {
-    EditTestEngine t;
+    TestEngine t;
     auto& deleter = t.engine.getEditDeleter();
 
     auto fromHere = t.createEdit();
@@ -402,7 +402,7 @@ TEST (EditDeleter, DeletesHandedOverEditsLaterOnTheMessageThread)
 
 TEST (EditDeleter, EditsStillWaitingGoWithTheDeleter)
 {
-    EditTestEngine t;
+    TestEngine t;
     auto deleter = std::make_unique<EditDeleter>();
     auto edit = t.createEdit();
     juce::WeakReference<Edit> watch (edit.get());

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/model/edit/EditSnapshot.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 namespace quellmark::testing
 {
@@ -27,7 +27,7 @@ namespace quellmark::testing
 
     TEST (EditSnapshot, OneSnapshotPerItemWhileAnyoneHoldsIt)
     {
-        EditTestEngine fixture;
+        TestEngine fixture;
         const ProjectItemID id (7, 3);
 
         EXPECT_EQ (EditSnapshot::getEditSnapshot (fixture.engine, {}), nullptr);
@@ -46,7 +46,7 @@ namespace quellmark::testing
 
     TEST (EditSnapshot, ReadsTheSummaryOfAnEdit)
     {
-        EditTestEngine fixture;
+        TestEngine fixture;
 
         auto s = snapshotOf (fixture.engine, ProjectItemID (1, 1), R"(
             <EDIT lastSignificantChange="1f4">
@@ -101,7 +101,7 @@ namespace quellmark::testing
 
     TEST (EditSnapshot, ReadsTempoKeyAndEqualLoopPoints)
     {
-        EditTestEngine fixture;
+        TestEngine fixture;
 
         auto s = snapshotOf (fixture.engine, ProjectItemID (1, 2), R"(
             <EDIT>
@@ -120,7 +120,7 @@ namespace quellmark::testing
 
     TEST (EditSnapshot, NestedEditsAreListedOnceDepthFirst)
     {
-        EditTestEngine fixture;
+        TestEngine fixture;
         auto& e = fixture.engine;
 
         auto c = snapshotOf (e, ProjectItemID (1, 0xc), "<EDIT><TRACK><EDITCLIP source=\"1/d\"/></TRACK></EDIT>");
@@ -141,7 +141,7 @@ namespace quellmark::testing
 
     TEST (EditSnapshot, RefreshAndNotifyTellsListenersOfTheNewState)
     {
-        EditTestEngine fixture;
+        TestEngine fixture;
         auto s = snapshotOf (fixture.engine, ProjectItemID (2, 1), "<EDIT/>");
 
         struct Counter  : EditSnapshot::Listener

@@ -9,7 +9,7 @@
 #include "engine/model/tracks/TrackList.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/playback/TransportControl.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ namespace
 
     struct EditTests  : public ::testing::Test
     {
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
     };
 }
 

@@ -10,23 +10,21 @@
 #include "engine/utilities/EngineBehaviour.h"
 #include "engine/utilities/Identifiers.h"
 #include "tests/common/TestHelpers.h"
-#include "tests/engine/utilities/MemoryPropertyStorage.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 using namespace quellmark::engine;
 
 namespace
 {
-    /** An engine without devices whose track limit can be set, and one edit. */
     /** An engine whose track limit can be set, and one edit. */
-    struct TrackLimitEdit  : public quellmark::testing::EditTestEngine
+    struct TrackLimitEdit  : public quellmark::testing::TestEngine
     {
         explicit TrackLimitEdit (int maxTracks)
         {
-            getBehaviour().maxTracks = maxTracks;
+            behaviour.limits.maxNumTracks = maxTracks;
             edit = createEdit();
         }
 
@@ -56,7 +54,7 @@ TEST (EditTrackManagement, TheTrackLimitRefusesInsertsAndEndsEnsureNumberOfAudio
     auto& edit = *fixture.edit;
     const auto initial = numTracks (edit);
 
-    fixture.getBehaviour().maxTracks = initial + 3;
+    fixture.behaviour.limits.maxNumTracks = initial + 3;
 
     // Used to loop for ever once an insert was refused.
     edit.ensureNumberOfAudioTracks (50);

@@ -10,7 +10,7 @@
 #include "engine/model/tracks/FolderTrack.h"
 #include "engine/model/tracks/Track.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ namespace
                                   TimeRange (TimePosition::fromUnits (start), TimePosition::fromUnits (end)));
         }
 
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         std::unique_ptr<Edit> edit;
     };
 }
@@ -222,7 +222,7 @@ TEST_F (EditQueriesTests, TimeRangesOfItemsMergePerTrackWhereTheyTouch)
 
 TEST (EditQueriesFixedTracks, OfTwoTracksOfAKindTheFirstIsTheEditsOwn)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     juce::ValueTree state (IDs::EDIT);
     auto first = namedTrack (IDs::CHORDTRACK, "one");
     state.appendChild (first, nullptr);

@@ -4,7 +4,7 @@
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/utilities/PropertyStorage.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ TEST (GrooveTemplateTest, TemplatesWithoutNotesLeavePositionsUnchanged)
 
 TEST (GrooveTemplateTest, ApplyToTimeWorksInBeatsOfTheEdit)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
     edit->getTempoSequence().getTempo (0)->set ({}, 60.0, 1.0f, false);
 
@@ -174,7 +174,7 @@ namespace
 
         GrooveTemplateManager& manager()    { return testEngine.engine.getGrooveTemplateManager(); }
 
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
     };
 }
 

@@ -3,7 +3,7 @@
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/model/edit/TimeSigSetting.h"
 #include "engine/utilities/PropertyStorage.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ namespace
 
 TEST (MarkerManagerTests, NumberingAndDuplicates)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto& markers = edit->getMarkerManager();
 
@@ -51,7 +51,7 @@ TEST (MarkerManagerTests, NumberingAndDuplicates)
 
 TEST (MarkerManagerTests, NextAndPreviousSkipNearbyMarkers)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto& markers = edit->getMarkerManager();
 
@@ -67,7 +67,7 @@ TEST (MarkerManagerTests, NextAndPreviousSkipNearbyMarkers)
 
 TEST (MarkerManagerTests, NewMarkerIsOneBarLong)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto& markers = edit->getMarkerManager();
     auto& tempo = edit->getTempoSequence();
@@ -96,7 +96,7 @@ TEST (MarkerManagerTests, NewMarkerIsOneBarLong)
 
 TEST (MarkerManagerTests, SyncTypeOfNewMarkersFollowsTheSetting)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto& markers = edit->getMarkerManager();
     auto& storage = env.engine.getPropertyStorage();
@@ -114,7 +114,7 @@ TEST (MarkerManagerTests, SyncTypeOfNewMarkersFollowsTheSetting)
 
 TEST (MarkerManagerTests, ChangesOfMarkersAreBroadcast)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto& markers = edit->getMarkerManager();
     auto* marker = markers.createMarker (-1, at (1.0), secs (1.0), 0, nullptr);

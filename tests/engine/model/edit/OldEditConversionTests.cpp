@@ -6,7 +6,7 @@
 #include "engine/model/edit/TimeSigSetting.h"
 #include "engine/project/Project.h"
 #include "engine/utilities/Identifiers.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -384,7 +384,7 @@ TEST (OldEditConversion, ConvertStateReturnsAConvertedCopy)
 
 TEST (OldEditConversion, LoadingAnOldEditFileConvertsIt)
 {
-    quellmark::testing::EditTestEngine test;
+    quellmark::testing::TestEngine test;
     auto file = quellmark::testing::createTemporaryFolder ("old-edit").getChildFile ("old.xml");
     ASSERT_TRUE (file.replaceWithText (R"(<EDIT appVersion="v1" timecodeFormat="3"><TRACK mediaId="77"><CLIP type="wave" mediaId="78"/></TRACK></EDIT>)"));
 
@@ -420,7 +420,7 @@ TEST (OldEditConversion, OldTimeSignatureSettingsSetTheFirstTempoAndTimeSignatur
           140.0, 5, 4, false, true },
     };
 
-    quellmark::testing::EditTestEngine test;
+    quellmark::testing::TestEngine test;
 
     for (auto& c : cases)
     {
@@ -439,7 +439,7 @@ TEST (OldEditConversion, OldTimeSignatureSettingsSetTheFirstTempoAndTimeSignatur
 
 TEST (OldEditConversion, AnOldVideoPathBecomesAVideoItemOfTheEditsProject)
 {
-    quellmark::testing::EditTestEngine test;
+    quellmark::testing::TestEngine test;
     juce::ReferenceCountedObjectPtr<Project> project (new Project (test.engine, 0x42, {}));
 
     auto folder = quellmark::testing::createTemporaryFolder ("old-video");

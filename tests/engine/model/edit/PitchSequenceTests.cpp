@@ -1,7 +1,7 @@
 #include "engine/model/edit/PitchSequence.h"
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/model/tracks/TempoTrack.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ using namespace quellmark::engine;
 
 TEST (PitchSequenceTests, PointsInForceByTimeAndBeat)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto& pitches = edit->getPitchSequence();
 
@@ -45,7 +45,7 @@ namespace
 
 TEST (PitchSequenceTests, MovingKeepsOrderClampsAndSnaps)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto& pitches = edit->getPitchSequence();
 
@@ -70,7 +70,7 @@ TEST (PitchSequenceTests, MovingKeepsOrderClampsAndSnaps)
 
 TEST (PitchSequenceTests, NamesPositionsAndRemoval)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto& pitches = edit->getPitchSequence();
     auto* first = pitches.getPitches().getFirst();
@@ -95,7 +95,7 @@ TEST (PitchSequenceTests, NamesPositionsAndRemoval)
 
 TEST (PitchSequenceTests, TempoMapCarriesTheKeys)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto& pitches = edit->getPitchSequence();
     auto& tempo = edit->getTempoSequence();

@@ -3,7 +3,7 @@
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/utilities/Identifiers.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +153,7 @@ namespace
             return notes;
         }
 
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         std::unique_ptr<Edit> edit = testEngine.createEdit();
     };
 

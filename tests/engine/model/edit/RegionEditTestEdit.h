@@ -6,74 +6,37 @@
 #include "engine/model/edit/EditUtilities.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/selection/SelectionManager.h"
-#include "engine/utilities/Engine.h"
-#include "engine/utilities/EngineBehaviour.h"
-#include "engine/utilities/Identifiers.h"
-#include "engine/utilities/UIBehaviour.h"
-#include "tests/common/TestHelpers.h"
-#include "tests/engine/utilities/MemoryPropertyStorage.h"
+#include "tests/common/TestEngine.h"
 
 #include <memory>
 #include <stdexcept>
 
 namespace quellmark::testing
 {
-    /** An edit with the tracks A, folder F holding B, and D, focused in a user interface
-        that records what it shows, with a selection manager on the edit. */
-    struct RegionEditTestEdit
+    /** An edit with the tracks A, folder F holding B, and D, focused in the recording
+        user interface, with a selection manager on the edit. */
+    struct RegionEditTestEdit  : public TestEngine
     {
-        struct Behaviour  : public engine::EngineBehaviour
-        {
-            bool openDevicesAtStartup() override    { return false; }
-        };
-
-        struct UI  : public engine::UIBehaviour
-        {
-            engine::Edit* getLastFocusedEdit() override                         { return edit; }
-            engine::SelectionManager* getFocusedSelectionManager() override     { return manager; }
-            void showInfoMessage (const juce::String& m) override               { infos.add (m); }
-            void showWarningMessage (const juce::String& m) override            { warnings.add (m); }
-            void showWarningAlert (const juce::String& t, const juce::String& m) override { alerts.add (t + ": " + m); }
-
-            engine::Edit* edit = nullptr;
-            engine::SelectionManager* manager = nullptr;
-            juce::StringArray infos, warnings, alerts;
-        };
-
-        static juce::ValueTree namedTrack (const juce::Identifier& type, const juce::String& name)
-        {
-            juce::ValueTree v (type);
-            v.setProperty (engine::IDs::name, name, nullptr);
-            return v;
-        }
-
         RegionEditTestEdit()
-            : ui (new UI()),
-              engine (std::make_unique<MemoryPropertyStorage> (settings, createTemporaryFolder ("region-edit")),
-                      std::unique_ptr<engine::UIBehaviour> (ui),
-                      std::make_unique<Behaviour>())
+            : TestEngine ("region-edit")
         {
-            juce::ValueTree state (engine::IDs::EDIT);
-            auto folder = namedTrack (engine::IDs::FOLDERTRACK, "F");
-            folder.appendChild (namedTrack (engine::IDs::TRACK, "B"), nullptr);
-            state.appendChild (namedTrack (engine::IDs::TRACK, "A"), nullptr);
-            state.appendChild (folder, nullptr);
-            state.appendChild (namedTrack (engine::IDs::TRACK, "D"), nullptr);
+            auto state = makeEditState ({ { engine::IDs::TRACK, "A" }, { engine::IDs::FOLDERTRACK, "F" }, { engine::IDs::TRACK, "D" } });
+            juce::ValueTree b (engine::IDs::TRACK);
+            b.setProperty (engine::IDs::name, "B", nullptr);
+            state.getChild (1).appendChild (b, nullptr);
 
-            engine::Edit::CreationOptions options { engine, state };
-            edit = std::make_unique<engine::Edit> (options);
-            runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
+            edit = createEdit (state);
 
             manager = std::make_unique<engine::SelectionManager> (engine);
             manager->setEditBeingEdited (edit.get());
-            ui->edit = edit.get();
-            ui->manager = manager.get();
+            ui.focusedEdit = edit.get();
+            ui.focusedSelectionManager = manager.get();
         }
 
-        ~RegionEditTestEdit()
+        ~RegionEditTestEdit() override
         {
-            ui->manager = nullptr;
-            ui->edit = nullptr;
+            ui.focusedSelectionManager = nullptr;
+            ui.focusedEdit = nullptr;
             manager.reset();
             edit.reset();
         }
@@ -118,9 +81,6 @@ namespace quellmark::testing
             return texts.joinIntoString (" ");
         }
 
-        juce::PropertySet settings;     // before the engine, which keeps a reference to it
-        UI* ui;                         // owned by the engine
-        engine::Engine engine;
         std::unique_ptr<engine::Edit> edit;
         std::unique_ptr<engine::SelectionManager> manager;
     };

@@ -2,7 +2,7 @@
 
 #include "engine/model/edit/RenderStatusScope.h"
 #include "engine/playback/TransportControl.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 namespace quellmark::testing
 {
@@ -10,7 +10,7 @@ namespace quellmark::testing
 
     TEST (RenderStatusScope, TheLastScopeToEndDecidesWhetherPlaybackComesBack)
     {
-        EditTestEngine fixture;
+        TestEngine fixture;
         auto edit = fixture.createEdit();
         auto& transport = edit->getTransport();
 
@@ -32,7 +32,7 @@ namespace quellmark::testing
 
     TEST (RenderStatusScope, AnEditThatNeverPlaysLiveGetsNoPlaybackBack)
     {
-        EditTestEngine fixture;
+        TestEngine fixture;
         auto edit = fixture.createEdit (juce::ValueTree (engine::IDs::EDIT), engine::Edit::roleRendering);
 
         std::make_unique<Scope> (*edit, true).reset();
@@ -41,7 +41,7 @@ namespace quellmark::testing
 
     TEST (RenderStatusScope, ReplacingAScopeNeverLetsTheCountReachZero)
     {
-        EditTestEngine fixture;
+        TestEngine fixture;
         auto edit = fixture.createEdit();
 
         auto held = std::make_unique<Scope> (*edit, true);

@@ -4,7 +4,7 @@
 #include "engine/model/edit/Edit.h"
 #include "engine/model/tracks/ClipTrack.h"
 #include "engine/playback/TransportControl.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace
 {
     struct TempoSequenceTest  : public ::testing::Test
     {
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         std::unique_ptr<Edit> edit = testEngine.createEdit();
         TempoSequence& sequence = edit->getTempoSequence();
         juce::UndoManager& um = edit->getUndoManager();
@@ -61,7 +61,7 @@ TEST_F (TempoSequenceTest, NewEditHasOneTempoAndOneTimeSignature)
 
 TEST (TempoSequence, PointsWithoutAttributesGetTheDefaults)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     juce::ValueTree state (IDs::EDIT);
     juce::ValueTree tempoState (IDs::TEMPOSEQUENCE);
     tempoState.appendChild (juce::ValueTree (IDs::TEMPO), nullptr);

@@ -93,7 +93,7 @@ TEST_F (TimeRegionEditsTests, DeletingARegionOfSelectedClipsSelectsSplitPartsAnd
     t.manager->select (clip);
 
     deleteRegionOfSelectedClips (*t.manager, seconds (20.0, 22.0), false, false);
-    EXPECT_EQ (t.ui->warnings, juce::StringArray ("None of the selected clips lay between the in/out marks"));
+    EXPECT_EQ (t.ui.warningMessages, juce::StringArray ("None of the selected clips lay between the in/out marks"));
     EXPECT_EQ (t.clipRanges ("A"), "2..10 12..14");
 
     // The split clip leaves the selection and its right-hand part joins it.

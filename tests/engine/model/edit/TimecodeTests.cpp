@@ -2,7 +2,7 @@
 
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/TempoSequence.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace
     // A new edit: 120 bpm in 4/4, so a beat is half a second and a bar two seconds.
     struct TimecodeTest  : public ::testing::Test
     {
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         std::unique_ptr<Edit> edit = testEngine.createEdit();
         TempoSequence& sequence = edit->getTempoSequence();
         TempoSetting& tempo = *sequence.getTempo (0);

@@ -175,7 +175,7 @@ TEST_F (ExportTests, TheExportedEditIsSavedFromTheJobThreadEvenWhenUnchanged)
     ASSERT_TRUE (done);
     EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
     EXPECT_TRUE (editFile.existsAsFile());
-    EXPECT_TRUE (fixture.ui->questions.isEmpty());
+    EXPECT_TRUE (fixture.ui.questions.isEmpty());
 }
 
 TEST_F (ExportTests, AnEditThatCannotBeSavedFailsTheExport)

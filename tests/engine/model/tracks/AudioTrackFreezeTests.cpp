@@ -17,7 +17,7 @@
 #include "engine/utilities/ThreadPoolJobWithProgress.h"
 #include "engine/utilities/UIBehaviour.h"
 #include "tests/common/TestHelpers.h"
-#include "tests/engine/utilities/MemoryPropertyStorage.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -52,34 +52,10 @@ namespace
         return v;
     }
 
-    struct FreezeTest  : public ::testing::Test
+    struct FreezeTest  : public ::testing::Test,
+                         public quellmark::testing::TestEngine
     {
-        struct UI  : public UIBehaviour
-        {
-            void showInfoMessage (const juce::String& m) override       { messages.add (m); }
-
-            // Called while the render is set up; the renderer runs the task itself.
-            void runTaskWithProgressBar (ThreadPoolJobWithProgress&) override
-            {
-                if (duringRender != nullptr)
-                    duringRender();
-            }
-
-            juce::StringArray messages;
-            std::function<void()> duringRender;
-        };
-
-        struct Behaviour  : public EngineBehaviour
-        {
-            bool openDevicesAtStartup() override    { return false; }
-        };
-
-        FreezeTest()
-            : ui (new UI()),
-              engine (std::make_unique<quellmark::testing::MemoryPropertyStorage> (settings, quellmark::testing::createTemporaryFolder ("freeze")),
-                      std::unique_ptr<UIBehaviour> (ui), std::make_unique<Behaviour>())
-        {
-        }
+        FreezeTest() : TestEngine ("freeze") {}
 
         ~FreezeTest() override
         {
@@ -139,9 +115,6 @@ namespace
             return result;
         }
 
-        juce::PropertySet settings;
-        UI* ui;
-        Engine engine;
         std::unique_ptr<Edit> edit;
     };
 }
@@ -185,12 +158,12 @@ TEST_F (FreezeTest, TracksFeedingAnotherTrackOrASubmixCantBeFrozen)
                     Case { 4, Track::FreezeType::groupFreeze, false } })
     {
         SCOPED_TRACE (track (c.trackNumber).getName());
-        ui->messages.clear();
+        ui.infoMessages.clear();
 
         track (c.trackNumber).setFrozen (true, c.type);
 
         EXPECT_EQ (track (c.trackNumber).isFrozen (c.type), c.allowed);
-        EXPECT_EQ (ui->messages, c.allowed ? juce::StringArray() : juce::StringArray (message));
+        EXPECT_EQ (ui.infoMessages, c.allowed ? juce::StringArray() : juce::StringArray (message));
     }
 
     EXPECT_FALSE (track (2).state.hasProperty (IDs::frozenIndividually));
@@ -236,7 +209,7 @@ TEST_F (FreezeTest, AnIndividualFreezeRendersUpToTheFreezePointAndUnfreezingUndo
 
         juce::StringArray chainDuringRender;
         bool soloDuringRender = true;
-        ui->duringRender = [&]
+        ui.duringTaskWithProgressBar = [&]
         {
             chainDuringRender = describeChain (track (1));
             soloDuringRender = track (2).isSolo (false);
@@ -275,7 +248,7 @@ TEST_F (FreezeTest, AnIndividualFreezeRendersUpToTheFreezePointAndUnfreezingUndo
         EXPECT_FALSE (file.exists());
         EXPECT_FALSE (track (1).state.getProperty (IDs::frozenIndividually));
 
-        ui->duringRender = nullptr;
+        ui.duringTaskWithProgressBar = nullptr;
         edit.reset();
     }
 }
@@ -332,7 +305,7 @@ TEST_F (FreezeTest, ATrackMutedThroughItsFolderIsMutedByItselfAfterFreezing)
     load ({ folder });
 
     bool mutedDuringRender = true;
-    ui->duringRender = [&] { mutedDuringRender = track (1).isMuted (false); };
+    ui.duringTaskWithProgressBar = [&] { mutedDuringRender = track (1).isMuted (false); };
 
     track (1).setFrozen (true, Track::FreezeType::individualFreeze);
 
@@ -351,7 +324,7 @@ TEST_F (FreezeTest, NothingToRenderUnfreezesAgain)
     settle();
     t.setFrozen (true, Track::FreezeType::individualFreeze);
 
-    EXPECT_EQ (ui->messages, juce::StringArray ("Nothing to freeze"));
+    EXPECT_EQ (ui.infoMessages, juce::StringArray ("Nothing to freeze"));
     EXPECT_FALSE (t.isFrozen (Track::FreezeType::individualFreeze));
     EXPECT_EQ (describeChain (t), juce::StringArray ({ "level", "volume", "level" }));
 }

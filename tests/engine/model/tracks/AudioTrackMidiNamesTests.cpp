@@ -5,7 +5,7 @@
 #include "engine/playback/devices/DeviceManager.h"
 #include "engine/playback/devices/MidiOutputDevice.h"
 #include "engine/utilities/PropertyStorage.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,6 @@ using namespace quellmark::engine;
 
 namespace
 {
-    struct GuideNotesBehaviour  : public quellmark::testing::EditTestEngine::NoDevicesBehaviour
-    {
-        bool shouldPlayMidiGuideNotes() override    { return guideNotes; }
-        bool guideNotes = false;
-    };
-
     /** Records what reaches the track's live MIDI path. */
     struct MidiRecorder  : public AudioTrack::Listener
     {
@@ -103,11 +97,8 @@ namespace
             return *tracks[number - 1];
         }
 
-        GuideNotesBehaviour& behaviour()    { return static_cast<GuideNotesBehaviour&> (engine.getEngineBehaviour()); }
-
-        juce::PropertySet settings;
-        Engine engine { std::make_unique<quellmark::testing::MemoryPropertyStorage> (settings, quellmark::testing::createTemporaryFolder ("midi-names")),
-                        nullptr, std::make_unique<GuideNotesBehaviour>() };
+        quellmark::testing::TestEngine testEngine { "midi-names" };
+        Engine& engine = testEngine.engine;
         MidiRecorder recorder;
         std::unique_ptr<Edit> edit;
     };
@@ -310,7 +301,7 @@ TEST_F (AudioTrackMidiNamesTest, GuideNotesPlayChordsOfUpToSevenNotesWhenWanted)
     t.playGuideNotes ({ 60, 64, 67 }, 1, { 100, 0x1ff, 90 });
     EXPECT_EQ (recorder.size(), 0);
 
-    behaviour().guideNotes = true;
+    testEngine.behaviour.guideNotes = true;
     t.playGuideNotes ({ 60, 64, 67, 64, 200 }, 1, { 100, 0x1ff, 90, 50, 10 });
     EXPECT_EQ (describe (recorder.take()), "90 3c 64, 90 40 7f, 90 43 5a, 90 7f 0a");
 

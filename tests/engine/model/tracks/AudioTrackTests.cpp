@@ -3,7 +3,7 @@
 #include "engine/model/tracks/TrackOutput.h"
 #include "engine/plugins/internal/LevelMeterPlugin.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ namespace
         /** By audio track number, counted from 1. */
         AudioTrack& track (int number) const    { return *audioTracks()[number - 1]; }
 
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         std::unique_ptr<Edit> edit;
     };
 }

@@ -7,7 +7,7 @@
 #include "engine/model/tracks/TrackList.h"
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/UIBehaviour.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ namespace
             return times;
         }
 
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         std::unique_ptr<Edit> edit;
         AudioTrack* track = nullptr;
     };
@@ -232,26 +232,11 @@ TEST_F (ClipTrackTest, NewClipsAreNamedForTheirKindAndSelectedAlone)
 //==============================================================================
 TEST (ClipTrackLimits, AFullTrackRefusesAnotherClipAndLeavesItWhereItWas)
 {
-    struct TwoClipBehaviour  : public EngineBehaviour
-    {
-        bool openDevicesAtStartup() override    { return false; }
-        EditLimits getEditLimits() override     { EditLimits l; l.maxClipsInTrack = 2; return l; }
-    };
-
-    struct MessageRecorder  : public UIBehaviour
-    {
-        explicit MessageRecorder (juce::StringArray& m) : messages (m) {}
-        void showInfoMessage (const juce::String& message) override    { messages.add (message); }
-        juce::StringArray& messages;
-    };
-
-    juce::StringArray messages;
-    juce::PropertySet settings;
-    Engine engine (std::make_unique<quellmark::testing::MemoryPropertyStorage> (settings, quellmark::testing::createTemporaryFolder ("clip-limits")),
-                   std::make_unique<MessageRecorder> (messages),
-                   std::make_unique<TwoClipBehaviour>());
-
-    Edit edit (Edit::CreationOptions { engine, juce::ValueTree (IDs::EDIT) });
+    quellmark::testing::TestEngine testEngine ("clip-limits");
+    testEngine.behaviour.limits.maxClipsInTrack = 2;
+    const auto& messages = testEngine.ui.infoMessages;
+    auto ownedEdit = testEngine.createEdit();
+    auto& edit = *ownedEdit;
     juce::Array<AudioTrack*> tracks;
 
     for (int i = 0; i < 2; ++i)

@@ -4,7 +4,7 @@
 #include "engine/model/tracks/AutomationTrack.h"
 #include "engine/model/tracks/ChordTrack.h"
 #include "engine/model/tracks/TempoTrack.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace
 
 TEST (FixedTrackTests, InsertingSpaceMovesTheGlobalPointsAfterIt)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto& tempo = edit->getTempoSequence();
     auto& pitches = edit->getPitchSequence();
@@ -49,7 +49,7 @@ TEST (FixedTrackTests, InsertingSpaceMovesTheGlobalPointsAfterIt)
 
 TEST (FixedTrackTests, TempoTrackListsTimeSignatureBeforePitchAtOneTime)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     auto* track = edit->getTempoTrack();
 
@@ -72,7 +72,7 @@ TEST (FixedTrackTests, ChordOverlapWarning)
                     Case { 0.0, 4.0001, 4.0, 8.0, false },
                     Case { 1.0, 2.0, 0.0, 8.0, true } })
     {
-        quellmark::testing::EditTestEngine env;
+        quellmark::testing::TestEngine env;
         auto edit = env.createEdit();
         auto* track = edit->getChordTrack();
         track->insertNewClip (TrackItem::Type::chord, { at (c.aStart), at (c.aEnd) }, nullptr);
@@ -84,7 +84,7 @@ TEST (FixedTrackTests, ChordOverlapWarning)
 
 TEST (FixedTrackTests, AutomationTrackWithoutParameter)
 {
-    quellmark::testing::EditTestEngine env;
+    quellmark::testing::TestEngine env;
     auto edit = env.createEdit();
     AutomationTrack track (*edit, juce::ValueTree (IDs::AUTOMATIONTRACK));
 

@@ -4,7 +4,7 @@
 #include "engine/plugins/internal/LevelMeterPlugin.h"
 #include "engine/plugins/internal/VCAPlugin.h"
 #include "engine/selection/SelectionManager.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ namespace
             return ranges;
         }
 
-        quellmark::testing::ClipTestEdit test;
+        quellmark::testing::TestEdit test;
         juce::ReferenceCountedObjectPtr<FolderTrack> folder;
         juce::ReferenceCountedObjectPtr<AudioTrack> trackA, trackB;
     };
@@ -66,11 +66,11 @@ TEST_F (FolderTrackTest, NamesItselfFolderUntilAProcessingPluginMakesItASubmix)
     ASSERT_NE (folder->pluginList.insertPlugin (LevelMeterPlugin::create(), -1), nullptr);
     EXPECT_EQ (folder->getName(), "Submix 1");
     EXPECT_EQ (folder->getSelectableDescription(), "Submix - \"Submix 1\"");
-    EXPECT_EQ (test.ui->messages, juce::StringArray ("Converted to submix track"));
+    EXPECT_EQ (test.ui.infoMessages, juce::StringArray ("Converted to submix track"));
 
     // Only the change into a submix is announced.
     ASSERT_NE (folder->pluginList.insertPlugin (LevelMeterPlugin::create(), -1), nullptr);
-    EXPECT_EQ (test.ui->messages.size(), 1);
+    EXPECT_EQ (test.ui.infoMessages.size(), 1);
 
     folder->setName ("Drums");
     EXPECT_EQ (folder->getName(), "Drums");
@@ -85,7 +85,7 @@ TEST_F (FolderTrackTest, RefusesASecondVCAAndFreezePoints)
     EXPECT_EQ (folder->pluginList.insertPlugin (juce::ValueTree (IDs::PLUGIN, { { IDs::type, "freezePoint" } }), -1), nullptr);
     EXPECT_EQ (folder->pluginList.getPlugins().size(), numPlugins);
     EXPECT_FALSE (folder->containsAnyProcessingPlugins());
-    EXPECT_TRUE (test.ui->messages.isEmpty());
+    EXPECT_TRUE (test.ui.infoMessages.isEmpty());
 }
 
 TEST (FolderTrackNames, RecognisesDefaultNames)

@@ -2,7 +2,7 @@
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/model/tracks/TrackAutomationSection.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ namespace
                             { secs (4.0), 0.8f }, { secs (4.0), 0.2f }, { secs (10.0), 0.2f } });
         }
 
-        quellmark::testing::ClipTestEdit test;
+        quellmark::testing::TestEdit test;
         juce::ReferenceCountedObjectPtr<AudioTrack> a, b;
     };
 

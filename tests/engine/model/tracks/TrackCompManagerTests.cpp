@@ -2,7 +2,7 @@
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/model/tracks/TrackCompManager.h"
 #include "engine/utilities/PropertyStorage.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +87,7 @@ namespace
             return describe (ranges);
         }
 
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         std::unique_ptr<Edit> edit;
         AudioTrack* a = nullptr;
         AudioTrack* b = nullptr;

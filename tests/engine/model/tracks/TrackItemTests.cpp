@@ -4,7 +4,7 @@
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/model/tracks/ClipTrack.h"
 #include "engine/utilities/Identifiers.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ TEST (TrackItem, KindsGiveTheirStateTypesAndNames)
 
 TEST (TrackItem, ClipBeatsConvertEachEndAndTheOffsetAtTheStartTempo)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
 
     // 120 bpm held up to beat 4 (2 s), 60 bpm after it.

@@ -2,7 +2,7 @@
 #include "engine/model/tracks/Track.h"
 #include "engine/model/tracks/TrackInsertPoint.h"
 #include "engine/model/tracks/TrackList.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ namespace
 
         Track& top (int index)       { return *list->getTrack (index); }
 
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         juce::ValueTree level { "LEVEL" };
         std::unique_ptr<Edit> edit;
         std::unique_ptr<TrackList> list;
@@ -230,7 +230,7 @@ TEST_F (TrackTreeTest, InsertPointsFromTracksAndStates)
 //==============================================================================
 TEST (TrackListSorting, NewTracksScheduleAnUndoableSortOfTheEditsTopLevel)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
     ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return ! edit->isStillLoading(); }));
 

@@ -1,7 +1,7 @@
 #include "engine/model/clips/Clip.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/tracks/AudioTrack.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ namespace
         // Muting is asynchronous: give a muter the chance to run.
         void settle()   { quellmark::testing::runDispatchLoopFor (50); }
 
-        quellmark::testing::ClipTestEdit test;
+        quellmark::testing::TestEdit test;
         juce::ReferenceCountedObjectPtr<AudioTrack> track;
         MidiCatcher catcher;
     };

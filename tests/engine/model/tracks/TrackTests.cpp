@@ -7,7 +7,7 @@
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/model/tracks/Track.h"
 #include "engine/model/tracks/TrackList.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ namespace
             edit.reset();
         }
 
-        quellmark::testing::EditTestEngine testEngine;
+        quellmark::testing::TestEngine testEngine;
         std::unique_ptr<Edit> edit;
         juce::ValueTree state { IDs::TRACK };
         juce::ReferenceCountedObjectPtr<SwitchTrack> track;

@@ -4,7 +4,7 @@
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/EngineBehaviour.h"
 #include "tests/common/TestHelpers.h"
-#include "tests/engine/utilities/MemoryPropertyStorage.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,6 @@ using namespace quellmark::engine;
 
 namespace
 {
-    struct NoDevicesAtStartup  : public EngineBehaviour
-    {
-        bool openDevicesAtStartup() override    { return false; }
-    };
-
     struct CountingCallback  : public juce::AudioIODeviceCallback
     {
         void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs,
@@ -71,9 +66,8 @@ TEST (HeadlessAudioIODeviceType, OffersOneDeviceWithTheUsualFormats)
 // at the chosen rate and block size, in real time.
 TEST (HeadlessAudioIODeviceType, DrivesTheCallbackAtTheChosenRateAndBlockSize)
 {
-    juce::PropertySet values;
-    Engine engine (std::make_unique<quellmark::testing::MemoryPropertyStorage> (values, quellmark::testing::createTemporaryFolder()),
-                   nullptr, std::make_unique<NoDevicesAtStartup>());
+    quellmark::testing::TestEngine testEngine;
+    auto& engine = testEngine.engine;
 
     auto& audio = engine.getDeviceManager().getAudioDeviceManager();
     ASSERT_EQ (audio.initialise (2, 2, nullptr, false), juce::String());

@@ -2,7 +2,7 @@
 #include "engine/playback/devices/DeviceManager.h"
 #include "engine/playback/devices/MidiOutputDevice.h"
 #include "engine/playback/devices/PhysicalMidiInputDevice.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ TEST (MidiDeviceTests, DeviceIDsAreStableHashesThatTellMidiFromWaveOutputs)
     EXPECT_EQ (OutputDevice::hashDeviceIDText ("a"), "61");
     EXPECT_EQ (OutputDevice::hashDeviceIDText ("polygenelubricants"), "80000000");   // top bit set: eight digits
 
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     MidiOutputDevice a (testEngine.engine, "Synth", -1), b (testEngine.engine, "Synth", -1);
     EXPECT_EQ (a.getDeviceID(), b.getDeviceID());
     EXPECT_EQ (a.getDeviceID(), OutputDevice::hashDeviceIDText ("Synth" + TRANS ("MIDI")));
@@ -28,7 +28,7 @@ TEST (MidiDeviceTests, DeviceIDsAreStableHashesThatTellMidiFromWaveOutputs)
 
 TEST (MidiDeviceTests, OutputsWithoutAPortOpenAndCloseWithTheirEnabledState)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     MidiOutputDevice output (testEngine.engine, "Out", -1);
     EXPECT_TRUE (output.isEnabled());
     EXPECT_FALSE (output.isOpen());
@@ -56,7 +56,7 @@ TEST (MidiDeviceTests, OutputsWithoutAPortOpenAndCloseWithTheirEnabledState)
 
 TEST (MidiDeviceTests, TimecodeGeneratorFollowsTheEditsFrameRateAndOffset)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
     edit->state.getChildWithName (IDs::TRANSPORT).setProperty (IDs::midiTimecodeOffset, 2.5, nullptr);
 
@@ -83,7 +83,7 @@ TEST (MidiDeviceTests, TimecodeGeneratorFollowsTheEditsFrameRateAndOffset)
 
 TEST (MidiDeviceTests, ClosingTheDevicesEmptiesTheMidiLists)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto& dm = testEngine.engine.getDeviceManager();
     dm.addMidiInputDevice (std::make_unique<PhysicalMidiInputDevice> (testEngine.engine, "In", -1));
     dm.addMidiOutputDevice (std::make_unique<MidiOutputDevice> (testEngine.engine, "Out", -1));

@@ -2,7 +2,7 @@
 #include "engine/playback/graph/CombiningAudioNode.h"
 #include "engine/playback/graph/FadeInOutAudioNode.h"
 #include "engine/playback/graph/WaveAudioNode.h"
-#include "tests/engine/audio_files/AudioFileTestEngine.h"
+#include "tests/common/TestEngine.h"
 #include "tests/engine/playback/graph/NodeTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <cmath>
 
 using namespace quellmark::engine;
-using quellmark::testing::AudioFileTestEngine;
+using quellmark::testing::TestEngine;
 using quellmark::testing::ConstantNode;
 using quellmark::testing::renderNode;
 
@@ -23,11 +23,11 @@ namespace
 //==============================================================================
 TEST (WaveAudioNode, PlaysTheFileAtItsOffsetSpeedAndLoop)
 {
-    AudioFileTestEngine test;
+    TestEngine test;
     constexpr double rate = 1000.0;
     constexpr int fileFrames = 2000;
-    const auto signal = AudioFileTestEngine::makeSignal (2, fileFrames);
-    const auto file = test.writeFile ("signal.wav", signal, 16, rate);
+    const auto signal = quellmark::testing::signals::pattern (2, fileFrames);
+    const auto file = test.writeAudioFile ("signal.wav", signal, 16, rate);
 
     auto sourceAt = [&] (int channel, double frame)
     {
@@ -100,7 +100,7 @@ TEST (WaveAudioNode, PlaysTheFileAtItsOffsetSpeedAndLoop)
 
 TEST (WaveAudioNode, AMissingFilePlaysSilence)
 {
-    AudioFileTestEngine test;
+    TestEngine test;
     WaveAudioNode node (AudioFile (test.engine, test.folder.getChildFile ("missing.wav")), range (0.0, 1.0),
                         {}, {}, 1.0f, 1.0, juce::AudioChannelSet::stereo());
 

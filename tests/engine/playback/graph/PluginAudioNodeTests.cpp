@@ -1,6 +1,6 @@
 #include "engine/playback/graph/PluginAudioNode.h"
 #include "engine/utilities/Identifiers.h"
-#include "tests/engine/model/edit/EditTestEngine.h"
+#include "tests/common/TestEngine.h"
 #include "tests/engine/playback/graph/NodeTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +89,7 @@ namespace
 //==============================================================================
 TEST (PluginAudioNode, ProcessesWhenEnabledAndPassesTheInputThroughOtherwise)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
 
     struct Case { bool enabled, frozen, rendering; float expected; };
@@ -151,7 +151,7 @@ TEST (PluginAudioNode, ProcessesWhenEnabledAndPassesTheInputThroughOtherwise)
 
 TEST (PluginAudioNode, FeedsALatentPluginInputFromLaterSoItsDelayIsRemoved)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
 
     // 5 ms at 1 kHz.
@@ -175,7 +175,7 @@ TEST (PluginAudioNode, FeedsALatentPluginInputFromLaterSoItsDelayIsRemoved)
 
 TEST (PluginAudioNode, PreparesThePluginOnceAndReleasesItOnce)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
     DelayingPluginPtr plugin (new DelayingPlugin (*edit, 0));
 
@@ -211,7 +211,7 @@ TEST (PluginAudioNode, PreparesThePluginOnceAndReleasesItOnce)
 
 TEST (PluginAudioNode, ResetsThePluginWhenThePlayHeadJumps)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
 
     for (bool enabled : { true, false })
@@ -231,7 +231,7 @@ TEST (PluginAudioNode, ResetsThePluginWhenThePlayHeadJumps)
 
 TEST (PluginAudioNode, WithoutInputThePluginProcessesSilence)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
     DelayingPluginPtr plugin (new DelayingPlugin (*edit, 0));
     PluginAudioNode node (plugin, nullptr);
@@ -252,7 +252,7 @@ TEST (PluginAudioNode, WithoutInputThePluginProcessesSilence)
 
 TEST (PluginAudioNode, ReportsItsPropertiesAndWhetherItStays)
 {
-    quellmark::testing::EditTestEngine testEngine;
+    quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
 
     struct Case { bool midiInput, tail, staysWithoutAudio; };

@@ -6,7 +6,7 @@
 #include "engine/model/clips/effects/ReverseEffect.h"
 #include "engine/model/clips/effects/WarpTimeEffect.h"
 #include "engine/selection/SelectionManager.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 #include "tests/common/AudioTestHelpers.h"
 #include "tests/engine/model/export/RenderJobTestHelpers.h"
 
@@ -19,7 +19,7 @@
 
 using namespace quellmark::engine;
 using quellmark::testing::readAudioFile;
-using quellmark::testing::ClipTestEdit;
+using quellmark::testing::TestEdit;
 
 namespace
 {
@@ -113,7 +113,7 @@ namespace
                     ASSERT_NEAR (actual.getSample (c, i), expected.getSample (c, i), tolerance) << "channel " << c << " sample " << i;
         }
 
-        ClipTestEdit edit;
+        TestEdit edit;
         juce::File folder { quellmark::testing::createTemporaryFolder ("block-effects") };
         int sources = 0, outputs = 0;
     };

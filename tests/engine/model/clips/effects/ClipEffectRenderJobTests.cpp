@@ -4,7 +4,7 @@
 #include "engine/playback/graph/AudioNode.h"
 #include "engine/playback/graph/BlockRenderContext.h"
 #include "engine/playback/graph/WaveAudioNode.h"
-#include "tests/engine/audio_files/AudioFileTestEngine.h"
+#include "tests/common/TestEngine.h"
 #include "tests/engine/model/export/RenderJobTestHelpers.h"
 #include "utilities/RealTimeThreadMarker.h"
 
@@ -15,7 +15,7 @@
 #include <thread>
 
 using namespace quellmark::engine;
-using quellmark::testing::AudioFileTestEngine;
+using quellmark::testing::TestEngine;
 
 namespace
 {
@@ -149,7 +149,7 @@ namespace
                     ASSERT_NEAR (actual.getSample (ch, i), gain * expected.getSample (ch, i), 1.0e-4) << ch << ", " << i;
         }
 
-        AudioFileTestEngine files;
+        TestEngine files;
     };
 }
 
@@ -172,8 +172,8 @@ TEST_F (ClipEffectRenderJobTest, TemporaryFilesSitBesideTheDestinationWithItsExt
 TEST_F (ClipEffectRenderJobTest, ANodeRenderRecordsTheSourceLengthAndReplacesTheDestinationOnlyWhenComplete)
 {
     // Not a whole number of blocks: the last block is short.
-    const auto signal = AudioFileTestEngine::makeSignal (2, 30000);
-    const auto source = files.writeFile ("source.wav", signal);
+    const auto signal = quellmark::testing::signals::pattern (2, 30000);
+    const auto source = files.writeAudioFile ("source.wav", signal);
     const auto dest = fileNamed ("proxy_1.wav");
     dest.getFile().replaceWithText ("an old render");
 
@@ -184,7 +184,7 @@ TEST_F (ClipEffectRenderJobTest, ANodeRenderRecordsTheSourceLengthAndReplacesThe
 
     EXPECT_TRUE (runStep (job));
     EXPECT_FLOAT_EQ (job.progress.load(), 1.0f);
-    expectSamples (files.readAll (dest.getFile()), signal, 1.0f);
+    expectSamples (files.readThroughEngine (dest.getFile()), signal, 1.0f);
     EXPECT_TRUE (temporaryFiles().isEmpty());
 }
 
@@ -205,7 +205,7 @@ TEST_F (ClipEffectRenderJobTest, ANodeTreeLetGoOnAWorkerIsDeletedOnTheMessageThr
         std::atomic<bool>& onMessageThread;
     };
 
-    const auto source = files.writeFile ("source.wav", AudioFileTestEngine::makeSignal (2, 5000));
+    const auto source = files.writeAudioFile ("source.wav", quellmark::testing::signals::pattern (2, 5000));
 
     for (const bool runToTheEnd : { true, false })
     {
@@ -231,7 +231,7 @@ TEST_F (ClipEffectRenderJobTest, ANodeTreeLetGoOnAWorkerIsDeletedOnTheMessageThr
 
 TEST_F (ClipEffectRenderJobTest, PreRollRendersWholeBlocksBeforeTimeZeroAndDiscardsThem)
 {
-    const auto source = files.writeFile ("source.wav", AudioFileTestEngine::makeSignal (2, 44100));
+    const auto source = files.writeAudioFile ("source.wav", quellmark::testing::signals::pattern (2, 44100));
     const auto dest = fileNamed ("proxy_2.wav");
 
     auto probe = std::make_unique<ProbeNode> (2);
@@ -245,7 +245,7 @@ TEST_F (ClipEffectRenderJobTest, PreRollRendersWholeBlocksBeforeTimeZeroAndDisca
     EXPECT_NEAR (probePtr->blockStarts.getFirst(), -87.0 * 512.0 / 44100.0, 1.0e-9);
     EXPECT_NEAR (probePtr->blockStarts[87], 0.0, 1.0e-9);
 
-    const auto written = files.readAll (dest.getFile());
+    const auto written = files.readThroughEngine (dest.getFile());
     ASSERT_EQ (written.getNumSamples(), 44100);
     EXPECT_NEAR (written.getSample (0, 0), 0.25f, 1.0e-4);
     EXPECT_NEAR (written.getSample (1, 44099), 0.25f, 1.0e-4);
@@ -266,7 +266,7 @@ TEST_F (ClipEffectRenderJobTest, NodesRenderInsideARealTimeSectionThatEndsWithTh
 
 TEST_F (ClipEffectRenderJobTest, ANodeRenderThatCannotWriteFailsAndKeepsTheDestination)
 {
-    const auto source = files.writeFile ("source.wav", AudioFileTestEngine::makeSignal (2, 5000));
+    const auto source = files.writeAudioFile ("source.wav", quellmark::testing::signals::pattern (2, 5000));
     const auto dest = fileNamed ("proxy_3.wav");
     dest.getFile().replaceWithText ("an old render");
 
@@ -290,21 +290,21 @@ TEST_F (ClipEffectRenderJobTest, ANodeRenderThatCannotWriteFailsAndKeepsTheDesti
 
 TEST_F (ClipEffectRenderJobTest, ABlockRenderProcessesEveryBlockIntoTheDestination)
 {
-    const auto signal = AudioFileTestEngine::makeSignal (2, 30000);
-    const auto source = files.writeFile ("source.wav", signal);
+    const auto signal = quellmark::testing::signals::pattern (2, 30000);
+    const auto source = files.writeAudioFile ("source.wav", signal);
     const auto dest = fileNamed ("proxy_4.wav");
 
     InvertingJob job (files.engine, dest, source, source.getLength());
 
     EXPECT_TRUE (runStep (job));
     EXPECT_FLOAT_EQ (job.progress.load(), 1.0f);
-    expectSamples (files.readAll (dest.getFile()), signal, -1.0f);
+    expectSamples (files.readThroughEngine (dest.getFile()), signal, -1.0f);
     EXPECT_TRUE (temporaryFiles().isEmpty());
 }
 
 TEST_F (ClipEffectRenderJobTest, ABlockRenderWhoseReadOrWriteFailsFailsAndLeavesNoPartialFile)
 {
-    const auto source = files.writeFile ("source.wav", AudioFileTestEngine::makeSignal (2, 30000));
+    const auto source = files.writeAudioFile ("source.wav", quellmark::testing::signals::pattern (2, 30000));
 
     for (auto failure : { InvertingJob::Failure::read, InvertingJob::Failure::write })
     {
@@ -337,8 +337,8 @@ TEST_F (ClipEffectRenderJobTest, ABlockRenderOfAMissingOrUnreadableSourceDoesNot
 //==============================================================================
 TEST_F (ClipEffectRenderJobTest, AChainRunsItsStepsInOrderAndDeliversTheLastFile)
 {
-    const auto signal = AudioFileTestEngine::makeSignal (2, 20000);
-    const auto source = files.writeFile ("source.wav", signal);
+    const auto signal = quellmark::testing::signals::pattern (2, 20000);
+    const auto source = files.writeAudioFile ("source.wav", signal);
     const auto first = fileNamed ("proxy_a.wav"), second = fileNamed ("proxy_b.wav");
     const auto dest = fileNamed ("render_c.wav");
 
@@ -353,25 +353,25 @@ TEST_F (ClipEffectRenderJobTest, AChainRunsItsStepsInOrderAndDeliversTheLastFile
     EXPECT_EQ (chain->getJobsFinished(), 2);
     EXPECT_FLOAT_EQ (job->getCurrentTaskProgress(), 1.0f);
 
-    expectSamples (files.readAll (first.getFile()), signal, -1.0f);
-    expectSamples (files.readAll (dest.getFile()), signal, 1.0f);
+    expectSamples (files.readThroughEngine (first.getFile()), signal, -1.0f);
+    expectSamples (files.readThroughEngine (dest.getFile()), signal, 1.0f);
 }
 
 TEST_F (ClipEffectRenderJobTest, AChainWithoutStepsCopiesItsInput)
 {
-    const auto signal = AudioFileTestEngine::makeSignal (2, 3000);
-    const auto source = files.writeFile ("source.wav", signal);
+    const auto signal = quellmark::testing::signals::pattern (2, 3000);
+    const auto source = files.writeAudioFile ("source.wav", signal);
     const auto dest = fileNamed ("render_d.wav");
 
     RenderManager::Job::Ptr job (new AggregateJob (files.engine, dest, source, {}));
 
     EXPECT_EQ (run (job), std::optional<bool> (true));
-    expectSamples (files.readAll (dest.getFile()), signal, 1.0f);
+    expectSamples (files.readThroughEngine (dest.getFile()), signal, 1.0f);
 }
 
 TEST_F (ClipEffectRenderJobTest, AChainFailsWhenAnyStepFailsAndDeliversNothing)
 {
-    const auto source = files.writeFile ("source.wav", AudioFileTestEngine::makeSignal (2, 5000));
+    const auto source = files.writeAudioFile ("source.wav", quellmark::testing::signals::pattern (2, 5000));
 
     struct Case { const char* name; bool failFirstSetUp; };
 

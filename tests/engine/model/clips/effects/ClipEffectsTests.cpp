@@ -10,9 +10,8 @@
 #include "engine/utilities/Identifiers.h"
 #include "engine/utilities/UIBehaviour.h"
 #include "tests/common/TestHelpers.h"
-#include "tests/engine/utilities/MemoryPropertyStorage.h"
 #include "tests/common/AudioTestHelpers.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,20 +25,6 @@ using quellmark::testing::runDispatchLoopUntil;
 
 namespace
 {
-    struct Behaviour  : public EngineBehaviour
-    {
-        bool openDevicesAtStartup() override            { return false; }
-    };
-
-    /** Counts the plugin choices asked for; the user always cancels. */
-    struct UI  : public UIBehaviour
-    {
-        Plugin::Ptr choosePlugin (int kind, Edit&) override     { lastKindAsked = kind; return {}; }
-        int lastKindAsked = -1;
-    };
-
-    using Owner = quellmark::testing::ClipTestEdit::Owner;
-
     struct Counter  : public ClipEffects::Listener
     {
         void effectsInvalidated() override          { ++invalidated; }
@@ -51,29 +36,10 @@ namespace
         int invalidated = 0, added = 0, removed = 0, reordered = 0, sourceChanges = 0;
     };
 
-    struct ClipEffectsTest  : public ::testing::Test
+    struct ClipEffectsTest  : public ::testing::Test,
+                              public quellmark::testing::TestEdit
     {
-        ClipEffectsTest()
-            : folder (quellmark::testing::createTemporaryFolder ("clip-effects")),
-              ui (new UI()),
-              engine (std::make_unique<quellmark::testing::MemoryPropertyStorage> (settings, folder),
-                      std::unique_ptr<UIBehaviour> (ui), std::make_unique<Behaviour>())
-        {
-            Edit::CreationOptions options { engine, juce::ValueTree (IDs::EDIT) };
-            options.pathResolver = [] (const juce::String& path)
-            {
-                return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-            };
-            edit = std::make_unique<Edit> (options);
-            runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
-            owner = std::make_unique<Owner> (*edit);
-        }
-
-        ~ClipEffectsTest() override
-        {
-            owner.reset();
-            edit.reset();
-        }
+        ClipEffectsTest() : TestEdit ("clip-effects") {}
 
         juce::File writeWav (const juce::String& name, const juce::AudioBuffer<float>& signal)
         {
@@ -143,13 +109,6 @@ namespace
                 for (int i = 0; i < n; ++i)
                     ASSERT_NEAR (actual.getSample (ch, i), -signal.getSample (ch, n - 1 - i), 1.0e-4) << ch << ", " << i;
         }
-
-        juce::File folder;
-        juce::PropertySet settings;
-        UI* ui;             // owned by the engine
-        Engine engine;
-        std::unique_ptr<Edit> edit;
-        std::unique_ptr<Owner> owner;
     };
 }
 
@@ -279,7 +238,7 @@ TEST_F (ClipEffectsTest, NewEffectsAreInsertedWithUndoAndACancelledPluginLeavesN
 
     // A cancelled plugin choice changes nothing while the chain holds effects...
     ClipEffect::insertNewEffect (*edit, effectsTree, ClipEffectKind::filter, 0);
-    EXPECT_EQ (ui->lastKindAsked, 2);
+    EXPECT_EQ (ui.lastPluginKindAsked, 2);
     EXPECT_EQ (effectsTree.getNumChildren(), 1);
     EXPECT_TRUE (effectsTree.getParent().isValid());
 

@@ -5,7 +5,7 @@
 #include "engine/playback/graph/SpeedRampAudioNode.h"
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/AudioFadeCurve.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 #include "tests/common/AudioTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +155,7 @@ namespace
             return t >= start && t < end ? 0.5 : 0.0;
         }
 
-        quellmark::testing::ClipTestEdit edit;
+        quellmark::testing::TestEdit edit;
         juce::File folder { quellmark::testing::createTemporaryFolder ("shaping-effects") };
         juce::File sourceFile;
         int numSources = 0;

@@ -5,7 +5,7 @@
 #include "engine/plugins/PluginCache.h"
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/AudioUtilities.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 #include "tests/common/AudioTestHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -164,7 +164,7 @@ namespace
             return runDispatchLoopUntil ([this, target] { return invalidations.count >= target; }, 5000);
         }
 
-        quellmark::testing::ClipTestEdit edit;
+        quellmark::testing::TestEdit edit;
         juce::File folder { quellmark::testing::createTemporaryFolder ("plugin-effects") };
         juce::File sourceFile;
         WaveAudioClip* clip = nullptr;
