@@ -4,14 +4,14 @@
 #include "engine/audio_files/AudioFileFormatManager.h"
 #include "engine/audio_files/AudioFileManager.h"
 #include "tests/common/AudioTestHelpers.h"
-#include "tests/engine/audio_files/AudioFileTestEngine.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace quellmark::engine;
-using quellmark::testing::AudioFileTestEngine;
+using quellmark::testing::TestEngine;
 
 namespace
 {
@@ -118,7 +118,7 @@ namespace
     //==============================================================================
     struct CheckedAudioFormatsTests  : public ::testing::Test
     {
-        AudioFileTestEngine test;
+        TestEngine test;
         AudioFileFormatManager& formats = test.engine.getAudioFileFormatManager();
 
         juce::File save (const juce::String& name, const juce::MemoryBlock& data)
@@ -302,7 +302,7 @@ TEST_F (CheckedAudioFormatsTests, AifcFilesOpenLikeAifFiles)
     auto info = AudioFile (test.engine, aifc).getInfo();
     EXPECT_TRUE (info.wasRead);
     EXPECT_EQ (info.lengthInSamples, 100);
-    EXPECT_EQ (test.readAll (aifc).getMagnitude (0, 100), test.readAll (aif).getMagnitude (0, 100));
+    EXPECT_EQ (test.readThroughEngine (aifc).getMagnitude (0, 100), test.readThroughEngine (aif).getMagnitude (0, 100));
 
     auto reader = open (aifc);
     ASSERT_NE (reader, nullptr);
@@ -430,7 +430,7 @@ TEST_F (CheckedAudioFormatsTests, Mp3LengthsAreRightAndReadsPastTheEndAreSilent)
 TEST_F (CheckedAudioFormatsTests, FlacStreamInformationMustMatchTheAudio)
 {
     constexpr int numFrames = 5000;
-    const auto signal = AudioFileTestEngine::makeSignal (2, numFrames);
+    const auto signal = quellmark::testing::signals::pattern (2, numFrames);
     auto flac = test.folder.getChildFile ("good.flac");
 
     {

@@ -271,11 +271,11 @@ TEST_F (ClipboardEdit, CopiedClipsAreTrimmedToTheRangeWithTheirFades)
 
 TEST_F (ClipboardEdit, PastedClipsKeepTheirTrackDistanceBeatsAndReferences)
 {
-    auto* folder = edit->insertNewFolderTrack ({}, nullptr, false).get();
+    auto* folderTrack = edit->insertNewFolderTrack ({}, nullptr, false).get();
     juce::Array<AudioTrack*> tracks;
 
     for (int i = 0; i < 4; ++i)
-        tracks.add (addAudioTrack (i == 0 ? static_cast<Track*> (folder) : tracks.getLast()));
+        tracks.add (addAudioTrack (i == 0 ? static_cast<Track*> (folderTrack) : tracks.getLast()));
 
     auto* first = addClip (*tracks[0], 2.0, 4.0);
     auto* second = addClip (*tracks[2], 3.0, 4.0);
@@ -295,7 +295,7 @@ TEST_F (ClipboardEdit, PastedClipsKeepTheirTrackDistanceBeatsAndReferences)
     edit->getTempoSequence().getTempo (0)->set (BeatPosition(), 60.0, 0.0f, false);
 
     FixedInsertPoint insertPoint (*edit);
-    Clipboard::ContentType::PasteOptions options { *edit, insertPoint, folder, TimePosition::fromUnits (10.0), selectionManager.get() };
+    Clipboard::ContentType::PasteOptions options { *edit, insertPoint, folderTrack, TimePosition::fromUnits (10.0), selectionManager.get() };
     options.moveTransportToEnd = true;
 
     for (int paste = 0; paste < 2; ++paste)

@@ -4,12 +4,12 @@
 #include "engine/model/edit/PitchSequence.h"
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/model/tracks/AudioTrack.h"
-#include "tests/engine/model/clips/ClipTestEdit.h"
+#include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace quellmark::engine;
-using quellmark::testing::ClipTestEdit;
+using quellmark::testing::TestEdit;
 using quellmark::testing::runDispatchLoopUntil;
 
 namespace
@@ -41,7 +41,7 @@ namespace
     }
 
     // A 4 s clip of a 10 s source, on the edit's audio track or on a plain clip owner.
-    WaveAudioClip* addClip (ClipTestEdit& fixture, bool onTrack)
+    WaveAudioClip* addClip (TestEdit& fixture, bool onTrack)
     {
         juce::ValueTree v (IDs::AUDIOCLIP);
         v.setProperty (IDs::source, writeWave ("source.wav", 10.0).getFullPathName(), nullptr);
@@ -69,7 +69,7 @@ namespace
 
 TEST (AudioClipSegmentCache, IsReusedWhileNothingChanges)
 {
-    ClipTestEdit fixture;
+    TestEdit fixture;
     auto* clip = addClip (fixture, true);
     ASSERT_NE (clip, nullptr);
     clip->state.setProperty (IDs::pitchChange, 2.0f, nullptr);
@@ -91,43 +91,43 @@ TEST (AudioClipSegmentCache, IsRebuiltOnEachChangeItDependsOn)
     {
         const char* what;
         bool onTrack;
-        std::function<void (ClipTestEdit&, WaveAudioClip&)> setUp, change;
+        std::function<void (TestEdit&, WaveAudioClip&)> setUp, change;
     };
 
-    const auto noSetUp = [] (ClipTestEdit&, WaveAudioClip&) {};
+    const auto noSetUp = [] (TestEdit&, WaveAudioClip&) {};
 
     const Case cases[] =
     {
-        { "speed", true, noSetUp, [] (ClipTestEdit&, WaveAudioClip& c) { c.setSpeedRatio (2.0); } },
-        { "time loop", true, noSetUp, [] (ClipTestEdit&, WaveAudioClip& c)
+        { "speed", true, noSetUp, [] (TestEdit&, WaveAudioClip& c) { c.setSpeedRatio (2.0); } },
+        { "time loop", true, noSetUp, [] (TestEdit&, WaveAudioClip& c)
             { c.setLoopRange ({ TimePosition::fromUnits (1.0), TimePosition::fromUnits (2.0) }); } },
-        { "position on a track", true, noSetUp, [] (ClipTestEdit&, WaveAudioClip& c)
+        { "position on a track", true, noSetUp, [] (TestEdit&, WaveAudioClip& c)
             { c.setPosition ({ { TimePosition::fromUnits (1.0), TimePosition::fromUnits (5.0) }, TimeDuration() }); } },
-        { "position off a track", false, noSetUp, [] (ClipTestEdit&, WaveAudioClip& c)
+        { "position off a track", false, noSetUp, [] (TestEdit&, WaveAudioClip& c)
             { c.setPosition ({ { TimePosition::fromUnits (1.0), TimePosition::fromUnits (5.0) }, TimeDuration() }); } },
-        { "offset", true, noSetUp, [] (ClipTestEdit&, WaveAudioClip& c) { c.setOffset (TimeDuration::fromUnits (1.5)); } },
-        { "pitch change", true, noSetUp, [] (ClipTestEdit&, WaveAudioClip& c)
+        { "offset", true, noSetUp, [] (TestEdit&, WaveAudioClip& c) { c.setOffset (TimeDuration::fromUnits (1.5)); } },
+        { "pitch change", true, noSetUp, [] (TestEdit&, WaveAudioClip& c)
             { c.state.setProperty (IDs::pitchChange, 3.0f, nullptr); } },
-        { "source file", true, noSetUp, [] (ClipTestEdit&, WaveAudioClip& c)
+        { "source file", true, noSetUp, [] (TestEdit&, WaveAudioClip& c)
             { c.state.setProperty (IDs::source, writeWave ("short.wav", 2.0).getFullPathName(), nullptr); } },
-        { "edit tempo", true, [] (ClipTestEdit&, WaveAudioClip& c) { followTempo (c); },
-          [] (ClipTestEdit& f, WaveAudioClip&)
+        { "edit tempo", true, [] (TestEdit&, WaveAudioClip& c) { followTempo (c); },
+          [] (TestEdit& f, WaveAudioClip&)
             { f.edit->getTempoSequence().getTempo (0)->set (BeatPosition(), 60.0, 0.0f, false); } },
-        { "beat loop", true, [] (ClipTestEdit&, WaveAudioClip& c) { followTempo (c); },
-          [] (ClipTestEdit&, WaveAudioClip& c) { c.setLoopRangeBeats ({ BeatPosition(), BeatDuration::fromUnits (2.0) }); } },
-        { "loop info", true, [] (ClipTestEdit&, WaveAudioClip& c) { followTempo (c); },
-          [] (ClipTestEdit&, WaveAudioClip& c) { c.loopInfo.setDoubleProperty (IDs::numBeats, 10.0); } },
-        { "edit key", true, [] (ClipTestEdit&, WaveAudioClip& c)
+        { "beat loop", true, [] (TestEdit&, WaveAudioClip& c) { followTempo (c); },
+          [] (TestEdit&, WaveAudioClip& c) { c.setLoopRangeBeats ({ BeatPosition(), BeatDuration::fromUnits (2.0) }); } },
+        { "loop info", true, [] (TestEdit&, WaveAudioClip& c) { followTempo (c); },
+          [] (TestEdit&, WaveAudioClip& c) { c.loopInfo.setDoubleProperty (IDs::numBeats, 10.0); } },
+        { "edit key", true, [] (TestEdit&, WaveAudioClip& c)
             {
                 c.loopInfo.setIntProperty (IDs::rootNote, 60);
                 c.state.setProperty (IDs::autoPitch, true, nullptr);
             },
-          [] (ClipTestEdit& f, WaveAudioClip&) { f.edit->getPitchSequence().getPitchAt (TimePosition())->setPitch (62); } },
+          [] (TestEdit& f, WaveAudioClip&) { f.edit->getPitchSequence().getPitchAt (TimePosition())->setPitch (62); } },
     };
 
     for (auto& c : cases)
     {
-        ClipTestEdit fixture;
+        TestEdit fixture;
         auto* clip = addClip (fixture, c.onTrack);
         ASSERT_NE (clip, nullptr) << c.what;
         c.setUp (fixture, *clip);

@@ -300,9 +300,9 @@ TEST_F (FreezeTest, MovingTheFreezePointRefreezesAndRemovingItUnfreezes)
 
 TEST_F (FreezeTest, ATrackMutedThroughItsFolderIsMutedByItselfAfterFreezing)
 {
-    juce::ValueTree folder (IDs::FOLDERTRACK, { { IDs::mute, true } });
-    folder.appendChild (makeTrack ("a"), nullptr);
-    load ({ folder });
+    juce::ValueTree folderTrack (IDs::FOLDERTRACK, { { IDs::mute, true } });
+    folderTrack.appendChild (makeTrack ("a"), nullptr);
+    load ({ folderTrack });
 
     bool mutedDuringRender = true;
     ui.duringTaskWithProgressBar = [&] { mutedDuringRender = track (1).isMuted (false); };

@@ -253,7 +253,7 @@ TEST_F (ClipEffectRenderJobTest, PreRollRendersWholeBlocksBeforeTimeZeroAndDisca
 
 TEST_F (ClipEffectRenderJobTest, NodesRenderInsideARealTimeSectionThatEndsWithTheBlock)
 {
-    const auto source = files.writeFile ("source.wav", AudioFileTestEngine::makeSignal (2, 4410));
+    const auto source = files.writeAudioFile ("source.wav", quellmark::testing::signals::pattern (2, 4410));
     auto probe = std::make_unique<ProbeNode> (2);
     auto* probePtr = probe.get();
     AudioNodeRenderJob job (files.engine, fileNamed ("proxy_3.wav"), source, 512, std::move (probe), 0.0);
