@@ -55,6 +55,13 @@ namespace
         {
             started.signal();
 
+            // A job with a lifetime works that long, in step with nothing else.
+            if (lifetimeMs > 0)
+            {
+                release.wait (lifetimeMs);
+                return jobHasFinished;
+            }
+
             while (! release.wait (5))
                 if (honoursStop && shouldExit())
                     break;
@@ -66,6 +73,7 @@ namespace
         const bool cancellable;
         std::atomic<bool>* destroyed;
         bool honoursStop = true;
+        int lifetimeMs = 0;
         juce::WaitableEvent started, release, polled;
         std::atomic<int> polls { 0 };
         std::atomic<bool> beingDestroyed { false };
@@ -259,40 +267,33 @@ TEST (BackgroundJobManager, aJobIsNeverPolledOnceItsDestructionHasBegun)
     EXPECT_EQ (manager.getNumJobs(), 1);
 }
 
-// Pool threads delete finished jobs, a batch at a time, while the message thread's
-// timer polls them.
+// Pool threads delete jobs that finish at random moments while the message thread's
+// timer polls them; nothing but the manager orders the polls and the deletions.
 TEST (BackgroundJobManager, StressJobsDeletedByThePoolWhileTheTimerPolls)
 {
     BackgroundJobManager manager;
-    TestJob keeper ("keeper");
+    TestJob keeper ("keeper"); // its progress of 0 keeps the timer polling
     manager.addJob (&keeper);
     pollsOfDyingJobs = 0;
 
-    constexpr int numRounds = 16, batchSize = BackgroundJobManager::numPoolThreads;
+    constexpr int numRounds = 12, batchSize = BackgroundJobManager::numPoolThreads;
     std::atomic<int> finished { 0 };
     std::atomic<bool> feederDone { false };
 
     std::thread feeder ([&]
     {
+        juce::Random random (0x5eed);
+
         for (int round = 0; round < numRounds; ++round)
         {
-            juce::Array<TestJob*> batch;
-
             for (int i = 0; i < batchSize; ++i)
             {
                 auto* job = std::make_unique<TestJob> ("short", 0.5f).release(); // the pool deletes it
+                job->lifetimeMs = 20 + random.nextInt (80);
                 job->whileBeingDestroyed = [&finished] { ++finished; };
                 manager.addJob (job);
                 manager.pool.addJob (job, true);
-                batch.add (job);
             }
-
-            // Running jobs are polled; then they all finish and are deleted at once.
-            keeper.polled.reset();
-            keeper.polled.wait (2000);
-
-            for (auto* job : batch)
-                job->release.signal();
 
             const auto deadline = juce::Time::getMillisecondCounter() + 5000;
 
