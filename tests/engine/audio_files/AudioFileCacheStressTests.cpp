@@ -11,17 +11,14 @@
 
 using namespace quellmark::engine;
 
-namespace
-{
-    constexpr int numFiles = 3, numFrames = 20000;
-    constexpr float frameStep = 1.0f / 8388608.0f;     // one step of a 24-bit sample
-    constexpr float channelOffset = 0.25f, fileOffset = 0.125f;
-}
-
 // Readers come and go on several threads while files are released, purged and mapped
 // again by the cache's own threads; every read that succeeds must give the file's samples.
 TEST (AudioFileCacheStress, ReadersReleasesAndPurgesOnManyThreads)
 {
+    constexpr int numFiles = 3, numFrames = 20000;
+    constexpr float frameStep = 1.0f / 8388608.0f;     // one step of a 24-bit sample
+    constexpr float channelOffset = 0.25f, fileOffset = 0.125f;
+
     quellmark::testing::TestEngine test ("cache-stress");
     auto& cache = test.engine.getAudioFileManager().getAudioFileCache();
 
