@@ -1,4 +1,5 @@
 #include "utilities/GlobalSettings.h"
+#include "utilities/XmlParsing.h"
 
 namespace quellmark_utilities
 {
@@ -20,7 +21,7 @@ GlobalSettings::GlobalSettings (const juce::File& settingsFile)
     if (! folder.isDirectory())
         folder.createDirectory();
 
-    if (auto xml = juce::parseXML (file))
+    if (auto xml = quellmark_utilities::parseXmlFile (file))
         state = juce::ValueTree::fromXml (*xml);
 
     if (! state.isValid())
@@ -84,7 +85,7 @@ void GlobalSettings::reload()
     const juce::ScopedValueSetter<bool> reloading (isReloading, true);
     const juce::InterProcessLock::ScopedLockType sl (lock);
 
-    if (auto xml = juce::parseXML (file))
+    if (auto xml = quellmark_utilities::parseXmlFile (file))
     {
         auto newState = juce::ValueTree::fromXml (*xml);
 

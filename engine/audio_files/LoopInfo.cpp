@@ -4,6 +4,7 @@
 #include "engine/audio_files/AudioFileInfo.h"
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/Identifiers.h"
+#include "utilities/XmlParsing.h"
 
 #include <cmath>
 
@@ -405,7 +406,7 @@ namespace quellmark::engine
             if (xmlText.isEmpty())
                 return false;
 
-            if (auto xml = juce::parseXML (xmlText))
+            if (auto xml = quellmark_utilities::parseXmlText (xmlText))
             {
                 auto tree = juce::ValueTree::fromXml (*xml);
 

@@ -3,6 +3,7 @@
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/PropertyStorage.h"
 #include "engine/utilities/TemporaryFileManager.h"
+#include "utilities/XmlParsing.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -233,7 +234,7 @@ namespace quellmark::engine
     {
         JUCE_ASSERT_MESSAGE_THREAD
         auto xml = file.hasFileExtension ("midnam") ? parseMidnamFile (file)
-                                                    : juce::parseXML (file);
+                                                    : quellmark_utilities::parseXmlFile (file);
         bool imported = false;
 
         if (xml != nullptr && juce::isPositiveAndBelow (setIndex - 1, programSets.size()))
@@ -301,7 +302,7 @@ namespace quellmark::engine
 
     std::unique_ptr<juce::XmlElement> parseMidnamFile (const juce::File& file)
     {
-        auto doc = juce::parseXML (file);
+        auto doc = quellmark_utilities::parseXmlFile (file);
 
         if (doc == nullptr)
         {
@@ -320,7 +321,7 @@ namespace quellmark::engine
             if (start >= 0 && end >= 0)
                 text = text.substring (start, end + 1);
 
-            doc = juce::parseXML (text);
+            doc = quellmark_utilities::parseXmlText (text);
         }
 
         if (doc == nullptr)

@@ -7,70 +7,24 @@
 #include "engine/utilities/Identifiers.h"
 #include "engine/utilities/PropertyStorage.h"
 #include "engine/utilities/UIBehaviour.h"
+#include "utilities/ValueTreeReading.h"
+#include "utilities/XmlParsing.h"
+
+#include <cstring>
 
 namespace quellmark::engine
 {
     namespace
     {
-        /** Passes reads through to another stream and notes any read that asks for
-            more than is left: a complete tree never does, a truncated one must. */
-        class EndCheckingInputStream  : public juce::InputStream
-        {
-        public:
-            explicit EndCheckingInputStream (juce::InputStream& s)  : source (s) {}
-
-            bool hasReadPastEnd() const noexcept                { return readPastEnd; }
-
-            juce::int64 getTotalLength() override               { return source.getTotalLength(); }
-            bool isExhausted() override                         { return source.isExhausted(); }
-            juce::int64 getPosition() override                  { return source.getPosition(); }
-            bool setPosition (juce::int64 pos) override         { return source.setPosition (pos); }
-
-            int read (void* dest, int numBytes) override
-            {
-                const auto numRead = source.read (dest, numBytes);
-
-                if (numRead < numBytes)
-                    readPastEnd = true;
-
-                return numRead;
-            }
-
-        private:
-            juce::InputStream& source;
-            bool readPastEnd = false;
-        };
-
         /** Binary edit data starts with the root's type, "EDIT", and its terminating zero.
             Checking this first keeps foreign binary files away from the tree reader. */
-        bool startsWithEditType (juce::InputStream& in)
+        bool startsWithEditType (const char* data, size_t numBytes)
         {
             const auto typeName = IDs::EDIT.toString();
-            const auto headerSize = (int) typeName.getNumBytesAsUTF8() + 1;
-            juce::HeapBlock<char> header ((size_t) headerSize, true);
+            const auto headerSize = typeName.getNumBytesAsUTF8() + 1;
 
-            const bool matches = in.read (header.get(), headerSize) == headerSize
-                                   && header[headerSize - 1] == 0
-                                   && typeName == juce::String::fromUTF8 (header.get());
-
-            in.setPosition (0);
-            return matches;
-        }
-
-        juce::ValueTree readBinaryEdit (const juce::File& file)
-        {
-            juce::FileInputStream in (file);
-
-            if (in.failedToOpen() || ! startsWithEditType (in))
-                return {};
-
-            EndCheckingInputStream checked (in);
-            auto tree = juce::ValueTree::readFromStream (checked);
-
-            if (checked.hasReadPastEnd() || ! tree.hasType (IDs::EDIT))
-                return {};
-
-            return tree;
+            return numBytes >= headerSize
+                    && std::memcmp (data, typeName.toRawUTF8(), headerSize) == 0;
         }
 
         /** Builds the tree from XML, bringing an old edit up to date first. */
@@ -90,28 +44,51 @@ namespace quellmark::engine
     }
 
     //==============================================================================
-    juce::ValueTree loadEditFromFile (Engine& engine, const juce::File& file, ProjectItemID itemID)
+    juce::ValueTree readEditState (const void* data, size_t numBytes, juce::String* error)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+
+        if (bytes == nullptr || numBytes == 0)
+            return {};
+
+        juce::String xmlError;
+
+        if (auto xml = quellmark_utilities::parseXmlData (bytes, numBytes, &xmlError))
+            return treeFromXml (*xml);
+
+        if (! startsWithEditType (bytes, numBytes))
+        {
+            if (error != nullptr)
+                *error = xmlError;
+
+            return {};
+        }
+
+        auto binary = quellmark_utilities::readValueTreeFromData (bytes, numBytes, error);
+
+        // The header check above has made sure that a tree read here is an EDIT.
+        if (! binary.hasType (IDs::EDIT))
+            return {};
+
+        if (auto xml = binary.createXml())
+            return treeFromXml (*xml);
+
+        return binary;
+    }
+
+    juce::ValueTree loadEditFromFile (Engine& engine, const juce::File& file, ProjectItemID itemID, juce::String* error)
     {
         CRASH_TRACER
         juce::ValueTree state;
 
         if (file != juce::File() && file.existsAsFile())
         {
-            if (auto xml = juce::parseXML (file))
-                state = treeFromXml (*xml);
+            juce::MemoryBlock data;
 
-            if (! state.isValid())
-            {
-                auto binary = readBinaryEdit (file);
-
-                if (binary.isValid())
-                {
-                    if (auto xml = binary.createXml())
-                        state = treeFromXml (*xml);
-                    else
-                        state = binary;
-                }
-            }
+            if (file.loadFileAsData (data))
+                state = readEditState (data.getData(), data.getSize(), error);
+            else if (error != nullptr)
+                *error = TRANS("The file could not be read");
         }
 
         if (! state.isValid())
@@ -147,15 +124,20 @@ namespace quellmark::engine
     std::unique_ptr<Edit> loadEditFromFileForRole (Engine& engine, const juce::File& file, int role)
     {
         CRASH_TRACER
-        auto state = loadEditFromFile (engine, file, {});
+        juce::String error;
+        auto state = loadEditFromFile (engine, file, {}, &error);
 
         // Conversion brings old edits up to date but leaves other roots as they are,
         // and only an EDIT root can become an edit.
         if (! state.hasType (IDs::EDIT))
         {
-            engine.getUIBehaviour().showWarningAlert (TRANS("Can't open edit"),
-                                                      TRANS("The file \"FILE\" is not an edit, or it is damaged. It has not been changed.")
-                                                        .replace ("FILE", file.getFullPathName()));
+            auto message = TRANS("The file \"FILE\" is not an edit, or it is damaged. It has not been changed.")
+                             .replace ("FILE", file.getFullPathName());
+
+            if (error.isNotEmpty())
+                message << "\n\n" << error;
+
+            engine.getUIBehaviour().showWarningAlert (TRANS("Can't open edit"), message);
             return {};
         }
 

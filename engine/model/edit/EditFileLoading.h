@@ -15,10 +15,19 @@ namespace quellmark::engine
     /** Reads an edit file into an EDIT tree: XML first, then binary tree data.
         A missing path, a missing or empty file, or a folder gives a new, empty edit
         (with "appVersion"). A file with content that holds no readable edit (not XML,
-        a truncated or foreign binary tree) gives an invalid tree; the file is never
-        written. Every valid result has "projectID" set to the id's text, without undo.
+        a truncated or foreign binary tree) gives an invalid tree, and the reason goes
+        to the error when one is given; the file is never written. Every valid result
+        has "projectID" set to the id's text, without undo.
     */
-    juce::ValueTree loadEditFromFile (Engine&, const juce::File&, ProjectItemID);
+    juce::ValueTree loadEditFromFile (Engine&, const juce::File&, ProjectItemID, juce::String* error = nullptr);
+
+    /** Reads the bytes of an edit file: XML text (which must be valid UTF-8 or start
+        with a UTF-16 byte-order mark), else the binary tree form of an EDIT tree. Old
+        edits are brought up to date. Gives an invalid tree for anything else, with the
+        reason in the error when one is given. Safe on any bytes: counts and lengths in
+        binary data are checked against its size.
+    */
+    juce::ValueTree readEditState (const void* data, size_t numBytes, juce::String* error = nullptr);
 
     /** Loads the file and builds an edit of the given role (a set of Edit::Role
         flags) on it, under a new item id. When the file holds no readable edit, the

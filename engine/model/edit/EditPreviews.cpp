@@ -27,6 +27,7 @@
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/EngineBehaviour.h"
 #include "engine/utilities/Identifiers.h"
+#include "utilities/ValueTreeReading.h"
 
 namespace quellmark::engine
 {
@@ -295,7 +296,7 @@ namespace quellmark::engine
             if (! data.fromBase64Encoding (preset[IDs::state].toString()))
                 return {};
 
-            auto clipState = juce::ValueTree::readFromData (data.getData(), data.getSize());
+            auto clipState = quellmark_utilities::readValueTreeFromData (data.getData(), data.getSize());
 
             // Presets written by older versions may hold a clip of an older layout.
             return clipState.isValid() ? OldEditConversion::convertState (clipState) : clipState;

@@ -2,6 +2,7 @@
 #include "engine/utilities/SharedInstance.h"
 
 #include "engine/utilities/Identifiers.h"
+#include "utilities/XmlParsing.h"
 
 namespace quellmark::engine
 {
@@ -94,7 +95,7 @@ namespace quellmark::engine
 
         juce::ValueTree tree;
 
-        if (auto xml = juce::parseXML (editFile))
+        if (auto xml = quellmark_utilities::parseXmlFile (editFile))
             tree = juce::ValueTree::fromXml (*xml);
 
         if (tree.hasType (IDs::EDIT))

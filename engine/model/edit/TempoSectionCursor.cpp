@@ -53,7 +53,7 @@ namespace quellmark::engine
 
         BarsAndBeats result;
         result.numerator = s.numerator;
-        result.bars = (int) std::floor (b / n) + s.firstBarNumber;
+        result.bars = toBarCount (std::floor (b / n)) + s.firstBarNumber;
         result.beats = std::fmod (b, n);
 
         // The remainder takes the sign of b: wrap it into the bar found by floor().

@@ -149,7 +149,7 @@ namespace quellmark::engine
             }
 
             const auto& p = sections.back();
-            const int barsPassed = (int) std::ceil ((s.startTime - p.firstBarTime) * p.beatRate / p.numerator - 0.00001);
+            const int barsPassed = toBarCount (std::ceil ((s.startTime - p.firstBarTime) * p.beatRate / p.numerator - 0.00001));
             s.firstBarNumber = p.firstBarNumber + barsPassed;
 
             const double barBeat = (double) std::lround (p.beatsToFirstBar + p.startBeat) + barsPassed * (double) p.numerator;
@@ -234,9 +234,12 @@ namespace quellmark::engine
 
         std::vector<double> changeBeats;
 
-        for (auto& t : tempos)      changeBeats.push_back (t.startBeat);
-        for (auto& s : timeSigs)    changeBeats.push_back (s.startBeat);
-        for (auto& k : keys)        changeBeats.push_back (k.startBeat);
+        // A beat that is not a number would break the sort's ordering.
+        auto addChange = [&changeBeats] (double beat) { changeBeats.push_back (std::isnan (beat) ? 0.0 : beat); };
+
+        for (auto& t : tempos)      addChange (t.startBeat);
+        for (auto& s : timeSigs)    addChange (s.startBeat);
+        for (auto& k : keys)        addChange (k.startBeat);
 
         std::sort (changeBeats.begin(), changeBeats.end());
         changeBeats.erase (std::unique (changeBeats.begin(), changeBeats.end()), changeBeats.end());

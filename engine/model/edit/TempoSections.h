@@ -4,6 +4,7 @@
 
 #include "engine/utilities/Time.h"
 
+#include <cmath>
 #include <vector>
 
 namespace quellmark::engine
@@ -66,6 +67,14 @@ namespace quellmark::engine
         bool triplets = false;
         Key key;
     };
+
+    /** A whole number of bars as an int. Counts beyond any reachable position (from
+        far-out or damaged values) are limited and a value that is not a number gives 0,
+        so the conversion never overflows. */
+    inline int toBarCount (double wholeBars) noexcept
+    {
+        return std::isfinite (wholeBars) ? (int) juce::jlimit (-1.0e9, 1.0e9, wholeBars) : 0;
+    }
 
     /**
         The tempo map: stretches of constant tempo in time order, built from tempo,

@@ -11,6 +11,7 @@
 #include "engine/utilities/Identifiers.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace quellmark::engine
@@ -169,6 +170,34 @@ namespace quellmark::engine
         {
             point.setProperty (IDs::startBeat, beat, nullptr);
         };
+
+        // A damaged file may hold any number here; the map's arithmetic needs values
+        // in the ranges that editing can produce.
+        auto limit = [] (juce::ValueTree point, const juce::Identifier& id, double lowest, double highest, double fallback)
+        {
+            if (! point.hasProperty (id))
+                return;
+
+            const double value = point[id];
+            const double limited = std::isfinite (value) ? juce::jlimit (lowest, highest, value) : fallback;
+
+            if (limited != value)
+                point.setProperty (id, limited, nullptr);
+        };
+
+        for (auto* t : getTempos())
+        {
+            limit (t->state, IDs::startBeat, 0.0, maxPointBeat, 0.0);
+            limit (t->state, IDs::bpm, TempoSetting::minBPM, TempoSetting::maxBPM, 120.0);
+            limit (t->state, IDs::curve, -1.0, 1.0, 0.0);
+        }
+
+        for (auto* s : getTimeSigs())
+        {
+            limit (s->state, IDs::startBeat, 0.0, maxPointBeat, 0.0);
+            limit (s->state, IDs::numerator, 1.0, (double) std::numeric_limits<int>::max(), 4.0);
+            limit (s->state, IDs::denominator, 1.0, (double) std::numeric_limits<int>::max(), 4.0);
+        }
 
         setStart (getTempo (0)->state, 0.0);
         setStart (getTimeSig (0)->state, 0.0);

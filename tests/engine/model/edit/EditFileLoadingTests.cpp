@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace quellmark::engine;
 
 namespace
@@ -148,6 +150,69 @@ TEST_F (EditFileLoadingTest, UnreadableFilesGiveAnInvalidTreeAndStayUntouched)
         file.loadFileAsData (after);
         EXPECT_EQ (after, data) << name;
     }
+}
+
+TEST_F (EditFileLoadingTest, DamagedFilesAreRefusedWithTheReason)
+{
+    // A run of 0xFF bytes inside a tag once made the XML parser read past its buffer.
+    juce::MemoryOutputStream badText;
+    badText << "<EDIT><TRACK name=\"Drums\" ";
+    for (int i = 0; i < 64; ++i)
+        badText.writeByte ((char) 0xff);
+    badText << "/></EDIT>";
+
+    // A 6 KB binary edit whose child count asks for 2^31 children (14 GB of pointers).
+    juce::MemoryOutputStream hugeCount;
+    hugeCount.writeString ("EDIT");
+    hugeCount.writeCompressedInt (1);
+    hugeCount.writeString ("name");
+    juce::var (juce::String::repeatedString ("x", 6000)).writeToStream (hugeCount);
+    hugeCount.writeCompressedInt (std::numeric_limits<int>::max());
+
+    // A binary value claiming 2 GB of data that the file doesn't hold.
+    juce::MemoryOutputStream hugeValue;
+    hugeValue.writeString ("EDIT");
+    hugeValue.writeCompressedInt (1);
+    hugeValue.writeString ("data");
+    hugeValue.writeCompressedInt (std::numeric_limits<int>::max());
+    hugeValue.writeByte (8);
+    hugeValue.writeRepeatedByte (0, 100);
+
+    const struct { const char* name; juce::MemoryBlock data; const char* reason; } cases[] =
+    {
+        { "0xFF inside a tag",     badText.getMemoryBlock(),   "UTF-8" },
+        { "child count of 2^31",   hugeCount.getMemoryBlock(), "count" },
+        { "value of 2 GB",         hugeValue.getMemoryBlock(), "ends in the middle" },
+    };
+
+    for (auto& c : cases)
+    {
+        auto file = writeBytes ("damaged.quellmarkedit", c.data);
+        juce::String error;
+        EXPECT_FALSE (loadEditFromFile (engine, file, id, &error).isValid()) << c.name;
+        EXPECT_TRUE (error.contains (c.reason)) << c.name << ": " << error;
+
+        EXPECT_EQ (loadEditFromFileForRole (engine, file, Edit::roleInteractive), nullptr) << c.name;
+        ASSERT_EQ (ui.alerts.size(), 1) << c.name;
+        EXPECT_TRUE (ui.alerts[0].contains (c.reason)) << ui.alerts[0];
+        ui.alerts.clear();
+    }
+}
+
+TEST_F (EditFileLoadingTest, ANumberThatIsNotANumberInABinaryEditIsLeftOut)
+{
+    // Turning the binary form into XML would convert NaN to an integer.
+    auto original = makeEditTree();
+    auto track = original.getChild (0);
+    track.setProperty (IDs::volume, std::numeric_limits<double>::quiet_NaN(), nullptr);
+    track.setProperty (IDs::pan, 0.25, nullptr);
+
+    const auto tree = loadEditFromFile (engine, writeBinary ("nan.quellmarkedit", original), id);
+
+    ASSERT_TRUE (tree.hasType (IDs::EDIT));
+    EXPECT_FALSE (tree.getChild (0).hasProperty (IDs::volume));
+    EXPECT_EQ ((double) tree.getChild (0)[IDs::pan], 0.25);
+    EXPECT_EQ (tree.getChild (0)[IDs::name].toString(), "Drums");
 }
 
 TEST_F (EditFileLoadingTest, EditsAreBuiltForFilesAndForNothing)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace quellmark::engine;
 
 namespace
@@ -81,6 +83,38 @@ TEST (TempoSequence, PointsWithoutAttributesGetTheDefaults)
     EXPECT_EQ (sig->numerator.get(), 4);
     EXPECT_EQ (sig->denominator.get(), 4);
     EXPECT_FALSE (sig->triplets.get());
+}
+
+TEST (TempoSequence, DamagedPointsAreBroughtIntoRangeOnLoading)
+{
+    // As a damaged file may hold them: a start beat of 2.4e62 once made the map count
+    // more bars than an int holds.
+    quellmark::testing::TestEngine testEngine;
+    juce::ValueTree state (IDs::EDIT);
+    juce::ValueTree tempoState (IDs::TEMPOSEQUENCE);
+    tempoState.appendChild (juce::ValueTree (IDs::TEMPO, { { IDs::startBeat, 0.0 }, { IDs::bpm, 0.0 } }), nullptr);
+    tempoState.appendChild (juce::ValueTree (IDs::TEMPO, { { IDs::startBeat, 2.4e62 }, { IDs::bpm, 1.0e300 },
+                                                           { IDs::curve, std::numeric_limits<double>::quiet_NaN() } }), nullptr);
+    tempoState.appendChild (juce::ValueTree (IDs::TIMESIG, { { IDs::numerator, -3 }, { IDs::denominator, 0 } }), nullptr);
+    tempoState.appendChild (juce::ValueTree (IDs::TIMESIG, { { IDs::startBeat, "nan" }, { IDs::numerator, 7 } }), nullptr);
+    state.appendChild (tempoState, nullptr);
+
+    auto edit = testEngine.createEdit (state);
+    auto& sequence = edit->getTempoSequence();
+
+    ASSERT_EQ (sequence.getNumTempos(), 2);
+    EXPECT_EQ (sequence.getTempo (0)->bpm.get(), TempoSetting::minBPM);
+    EXPECT_EQ (sequence.getTempo (1)->startBeat.get().inUnits(), TempoSequence::maxPointBeat);
+    EXPECT_EQ (sequence.getTempo (1)->bpm.get(), TempoSetting::maxBPM);
+    EXPECT_EQ (sequence.getTempo (1)->curve.get(), 0.0f);
+
+    ASSERT_EQ (sequence.getNumTimeSigs(), 2);
+    EXPECT_EQ (sequence.getTimeSig (0)->getName(), "1/1");
+    EXPECT_EQ (sequence.getTimeSig (1)->startBeat.get().inUnits(), 1.0);
+
+    // Bars far beyond the last point still count on from it.
+    const auto far = sequence.getTempoSections().toBarsAndBeats (TimePosition::fromUnits (1.0e12));
+    EXPECT_GT (far.bars, 0);
 }
 
 TEST_F (TempoSequenceTest, SetClampsTempoAndCurve)
