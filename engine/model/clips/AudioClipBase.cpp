@@ -215,7 +215,18 @@ namespace quellmark::engine
 
     bool AudioClipBase::playsFile (const AudioFile& af)
     {
-        return ! af.isNull() && getPlayedAudioFile() == af;
+        if (af.isNull())
+            return false;
+
+        if (getPlayedAudioFile() == af || getPlaybackProxyFile() == af)
+            return true;
+
+        if (clipEffects != nullptr)
+            for (auto* effect : clipEffects->objects)
+                if (effect->getOutputFile() == af)
+                    return true;
+
+        return false;
     }
 
     //==============================================================================

@@ -168,6 +168,8 @@ namespace quellmark::engine
         /** Clip effects are refused for warped or reversed clips. */
         virtual bool allowsClipEffects() const                  { return ! (warpTime.get() || isReversed.get()); }
 
+        /** Whether the clip uses the file: its played file, its playback proxy or the
+            output of one of its clip effects. */
         virtual bool playsFile (const AudioFile&);
 
         /** Points the current source file at the render file for getContentHash() in the

@@ -5,10 +5,8 @@
 #include "engine/model/edit/Edit.h"
 #include "engine/model/tracks/Track.h"
 #include "engine/utilities/CrashTracer.h"
-#include "engine/model/tracks/ClipTrack.h"
 #include "engine/model/clips/AudioSegmentList.h"
 #include "engine/model/clips/ProxyGeneratorJob.h"
-#include "engine/model/edit/EditUtilities.h"
 #include "engine/audio_files/AudioFileManager.h"
 #include "engine/audio_files/AudioProxyGenerator.h"
 #include "engine/playback/TransportControl.h"
@@ -112,18 +110,9 @@ namespace quellmark::engine
             return;
 
         if (hashChanged && lastProxy != source && lastProxy.getHash() != 0
-             && lastProxy.getFile().isAChildOf (edit.getTempDirectory (false)))
-        {
-            bool stillUsed = false;
-
-            for (auto* track : getClipTracks (edit))
-                for (auto* c : track->getClips())
-                    if (auto* ac = dynamic_cast<AudioClipBase*> (c); ac != nullptr && ac->playsFile (lastProxy))
-                        stillUsed = true;
-
-            if (! stillUsed)
-                edit.engine.getAudioFileManager().getProxyGenerator().deleteProxy (lastProxy);
-        }
+             && lastProxy.getFile().isAChildOf (edit.getTempDirectory (false))
+             && ! edit.areAnyClipsUsingFile (lastProxy))
+            edit.engine.getAudioFileManager().getProxyGenerator().deleteProxy (lastProxy);
 
         lastProxy = proxy;
 

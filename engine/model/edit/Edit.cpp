@@ -484,7 +484,7 @@ namespace quellmark::engine
 
         stopTimer();
         transportControl->releasePlaybackContext();
-        // TODO: cancel proxy-generating jobs.
+        cancelAllProxyGeneratorJobs();
         // LATER(EditInputDevices): delete the edit's input devices.
 
         notifyListenersOfDeletion();

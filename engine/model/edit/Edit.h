@@ -51,6 +51,7 @@ namespace quellmark::engine
     class ModifierTimer;
     class ParameterControlMappings;
     class Plugin;
+    class AudioFile;
     struct TimecodeDisplayFormat;
 
     //==============================================================================
@@ -200,6 +201,14 @@ namespace quellmark::engine
         /** The file a clip's "source" text names: a project item's file (empty when the
             item is unknown), else the path through the edit's path resolver. */
         static juce::File resolveSourceFile (const Edit&, const juce::String& source);
+
+        /** Whether an audio clip on one of the edit's clip tracks uses the file: as its
+            source, its playback proxy or the output of one of its clip effects. */
+        bool areAnyClipsUsingFile (const AudioFile&) const;
+
+        /** Stops the proxy renders still running for the edit's audio clips and deletes
+            their unfinished files; runs when the edit is destroyed. */
+        void cancelAllProxyGeneratorJobs() const;
 
         /** Checks that the edit's freeze files still fit it: when there are none, when
             one was rendered for an output device that no longer exists, or when no track

@@ -3,10 +3,13 @@
 #include "engine/audio_files/AudioFile.h"
 #include "engine/audio_files/AudioFileFormatManager.h"
 #include "engine/audio_files/AudioFileManager.h"
+#include "engine/audio_files/AudioProxyGenerator.h"
+#include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/edit/EditUtilities.h"
 #include "engine/model/edit/RenderStatusScope.h"
 #include "engine/model/export/Renderer.h"
 #include "engine/model/tracks/AudioTrack.h"
+#include "engine/model/tracks/ClipTrack.h"
 #include "engine/model/tracks/Track.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
@@ -19,7 +22,7 @@
 #include "engine/utilities/Identifiers.h"
 #include "engine/utilities/TemporaryFileManager.h"
 
-// The edit's temporary folder and its group-freeze files.
+// The edit's temporary folder, the files its clips keep there, and its group-freeze files.
 
 namespace quellmark::engine
 {
@@ -38,6 +41,35 @@ namespace quellmark::engine
                 juce::Logger::writeToLog ("*** ERROR: Failed to create edit temp folder: " + folder.getFullPathName());
 
         return folder;
+    }
+
+    bool Edit::areAnyClipsUsingFile (const AudioFile& file) const
+    {
+        for (auto* track : getClipTracks (*this))
+            for (auto* clip : track->getClips())
+                if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip); audioClip != nullptr && audioClip->playsFile (file))
+                    return true;
+
+        return false;
+    }
+
+    void Edit::cancelAllProxyGeneratorJobs() const
+    {
+        auto& generator = engine.getAudioFileManager().getProxyGenerator();
+
+        for (auto* track : getClipTracks (*this))
+        {
+            for (auto* clip : track->getClips())
+            {
+                if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip))
+                {
+                    const auto proxy = audioClip->getPlaybackProxyFile();
+
+                    if (generator.hasJobFor (proxy))
+                        generator.deleteProxy (proxy);
+                }
+            }
+        }
     }
 
     void Edit::readFrozenTracksFiles()

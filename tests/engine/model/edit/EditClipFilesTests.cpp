@@ -1,0 +1,171 @@
+#include "engine/audio_files/AudioFileManager.h"
+#include "engine/audio_files/AudioProxyGenerator.h"
+#include "engine/model/clips/ClipOwner.h"
+#include "engine/model/clips/WaveAudioClip.h"
+#include "engine/model/clips/effects/ClipEffects.h"
+#include "engine/model/edit/EditUtilities.h"
+#include "engine/model/tracks/AudioTrack.h"
+#include "tests/common/TestEngine.h"
+
+#include <gtest/gtest.h>
+
+using namespace quellmark::engine;
+
+namespace
+{
+    struct EditClipFilesTests  : public ::testing::Test
+    {
+        EditClipFilesTests()
+        {
+            juce::ValueTree state (IDs::EDIT);
+            state.appendChild (juce::ValueTree (IDs::TRACK), nullptr);
+            edit = testEngine.createEdit (state);
+            edit->setProjectItemID (ProjectItemID (0x3c, 0x4d));
+            track = getFirstAudioTrack (*edit);
+        }
+
+        juce::File writeSource (const juce::String& name)
+        {
+            return testEngine.writeAudioFile (name, quellmark::testing::signals::pattern (2, 4410)).getFile();
+        }
+
+        /** A wave clip on the audio track that plays a pitched copy of its source, so
+            that it has a proxy file of its own. */
+        WaveAudioClip* addPitchedClip (const juce::File& source)
+        {
+            auto* clip = insertWaveClipForFile (*track, "Pitched", source,
+                                                { { TimePosition(), TimePosition::fromUnits (0.1) }, {} },
+                                                DeleteExistingClips::no);
+
+            if (clip != nullptr)
+                clip->state.setProperty (IDs::pitchChange, 2.0f, nullptr);
+
+            return clip;
+        }
+
+        AudioProxyGenerator& generator()    { return testEngine.engine.getAudioFileManager().getProxyGenerator(); }
+
+        quellmark::testing::TestEngine testEngine;
+        std::unique_ptr<Edit> edit;
+        AudioTrack* track = nullptr;
+    };
+
+    /** A proxy render that writes part of its file, then keeps going until it is
+        told to stop (or gives up after 10 s, so that a failing test can't hang). */
+    struct EndlessProxyJob  : public AudioProxyGenerator::GeneratorJob
+    {
+        using GeneratorJob::GeneratorJob;
+
+        bool render() override
+        {
+            proxy.getFile().replaceWithText ("half written");
+            started.signal();
+
+            for (int i = 0; i < 1000 && ! shouldExit(); ++i)
+                stopRequested.wait (10);
+
+            return false;
+        }
+
+        juce::WaitableEvent started, stopRequested;
+    };
+}
+
+TEST_F (EditClipFilesTests, AudioClipsReportTheSourceProxyAndEffectFilesTheyUse)
+{
+    ASSERT_NE (track, nullptr);
+    auto* clip = addPitchedClip (writeSource ("source.wav"));
+    ASSERT_NE (clip, nullptr);
+    ASSERT_TRUE (clip->requiresProxy());
+
+    // Two effects: the first one's output is an intermediate file the clip still needs.
+    juce::ValueTree effects (IDs::EFFECTS);
+
+    for (auto type : { "invert", "invert" })
+        effects.appendChild (juce::ValueTree (IDs::EFFECT, { { IDs::type, type } }), nullptr);
+
+    auto* other = insertWaveClipForFile (*track, "Effects", writeSource ("other.wav"),
+                                         { { TimePosition::fromUnits (1.0), TimePosition::fromUnits (1.1) }, {} },
+                                         DeleteExistingClips::no);
+    ASSERT_NE (other, nullptr);
+    other->state.appendChild (effects, nullptr);
+    ASSERT_NE (other->getClipEffects(), nullptr);
+    ASSERT_EQ (other->getClipEffects()->objects.size(), 2);
+
+    const auto firstEffectOutput = other->getClipEffects()->objects[0]->getOutputFile();
+    const AudioFile unused (testEngine.engine, edit->getTempDirectory (true).getChildFile ("render_123.wav"));
+
+    struct Case { const char* name; AudioFile file; bool used; };
+    const Case cases[] = {
+        { "source",              clip->getPlayedAudioFile(),      true },
+        { "playback proxy",      clip->getPlaybackProxyFile(),    true },
+        { "an effect's output",  firstEffectOutput,               true },
+        { "no clip's file",      unused,                          false },
+        { "the null file",       AudioFile (testEngine.engine),   false },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (edit->areAnyClipsUsingFile (c.file), c.used) << c.name;
+}
+
+TEST_F (EditClipFilesTests, DestroyingAnEditStopsItsClipsProxyRendersAndDeletesTheirFiles)
+{
+    ASSERT_NE (track, nullptr);
+    auto* clip = addPitchedClip (writeSource ("source.wav"));
+    ASSERT_NE (clip, nullptr);
+
+    const auto proxy = clip->getPlaybackProxyFile();
+    auto job = std::make_unique<EndlessProxyJob> (proxy);
+    auto& started = job->started;
+    generator().beginJob (std::move (job));
+    ASSERT_TRUE (started.wait (10000));
+    ASSERT_TRUE (generator().hasJobFor (proxy));
+
+    edit.reset();
+
+    EXPECT_FALSE (generator().hasJobFor (proxy));
+    EXPECT_FALSE (proxy.getFile().exists());
+}
+
+TEST_F (EditClipFilesTests, ACopyThatAnotherClipStillPlaysIsKeptWhenOneClipMovesOn)
+{
+    ASSERT_NE (track, nullptr);
+
+    // FLAC is slow to read, so both clips play one shared WAV copy of it.
+    const auto flacFile = testEngine.folder.getChildFile ("shared.flac");
+
+    {
+        juce::AudioBuffer<float> signal (2, 4410);
+        signal.clear();
+        auto stream = std::make_unique<juce::FileOutputStream> (flacFile);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::FlacAudioFormat().createWriterFor (stream.get(), 44100.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
+    }
+
+    WaveAudioClip* clips[2] = {};
+
+    for (int i = 0; i < 2; ++i)
+    {
+        clips[i] = insertWaveClipForFile (*track, "Clip", flacFile,
+                                          { { TimePosition::fromUnits (i), TimePosition::fromUnits (i + 0.1) }, {} },
+                                          DeleteExistingClips::no);
+        ASSERT_NE (clips[i], nullptr);
+        clips[i]->changed();
+    }
+
+    const auto shared = clips[0]->getPlaybackProxyFile();
+    ASSERT_EQ (clips[1]->getPlaybackProxyFile(), shared);
+    ASSERT_TRUE (shared.getFile().getFileName().startsWith ("proxy_"));
+    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return ! clips[0]->isProxyCheckPending()
+                                                                         && ! clips[1]->isProxyCheckPending()
+                                                                         && ! generator().hasJobFor (shared)
+                                                                         && shared.getFile().existsAsFile(); }, 30000));
+
+    clips[1]->state.setProperty (IDs::source, writeSource ("other.wav").getFullPathName(), nullptr);
+    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return ! clips[1]->isProxyCheckPending(); }, 5000));
+
+    EXPECT_TRUE (shared.getFile().existsAsFile());
+    EXPECT_TRUE (edit->areAnyClipsUsingFile (shared));
+}
