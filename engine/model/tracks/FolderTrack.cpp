@@ -74,6 +74,8 @@ namespace quellmark::engine
 
     FolderTrack::~FolderTrack()
     {
+        // From here on this is no longer a folder that sub-tracks may call.
+        detachSubTracks();
         notifyListenersOfDeletion();
         pluginPointerUpdater.cancelPendingUpdate();
 

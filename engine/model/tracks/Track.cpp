@@ -63,6 +63,7 @@ namespace quellmark::engine
 
     Track::~Track()
     {
+        detachSubTracks();
         notifyListenersOfDeletion();
 
         edit.trackCache.remove (*this, itemID);
@@ -317,6 +318,21 @@ namespace quellmark::engine
             trackList = std::make_unique<TrackList> (edit, state);
 
         changed();
+    }
+
+    void Track::detachSubTracks() noexcept
+    {
+        if (trackList == nullptr)
+            return;
+
+        for (int i = 0; i < trackList->size(); ++i)
+        {
+            if (auto* t = trackList->getTrack (i))
+            {
+                t->parentTrack = nullptr;
+                t->cachedParentFolderTrack = nullptr;
+            }
+        }
     }
 
     void Track::updateCachedParent()

@@ -244,6 +244,11 @@ namespace quellmark::engine
         void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
         void valueTreeParentChanged (juce::ValueTree&) override;
 
+        /** Makes the sub-tracks forget this track as their parent. A track being
+            destroyed is no longer whole, and sub-tracks (and their clips) that look for
+            their folder while they go with it, or after, must not reach it. */
+        void detachSubTracks() noexcept;
+
     private:
         juce::ReferenceCountedObjectPtr<AutomatableParameter> currentAutoParam;
         std::unique_ptr<TrackList> trackList;

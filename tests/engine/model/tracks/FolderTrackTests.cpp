@@ -1,4 +1,5 @@
 #include "engine/model/clips/MidiClip.h"
+#include "engine/model/edit/EditUtilities.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/model/tracks/FolderTrack.h"
 #include "engine/plugins/internal/LevelMeterPlugin.h"
@@ -236,4 +237,42 @@ TEST_F (FolderTrackTest, InputsAndSubmixOutput)
     folder->pluginList.insertPlugin (LevelMeterPlugin::create(), -1);
     EXPECT_EQ (folder->getSubmixOutput(), &trackA->getOutput());
     EXPECT_FALSE (folder->isFrozen (Track::FreezeType::anyFreeze));
+}
+
+TEST_F (FolderTrackTest, DeletingAndClosingFoldersThatHoldClips)
+{
+    // The clips of tracks inside a folder once called into the folder while it was
+    // being destroyed (on every close of an edit with folders); the sanitizer builds
+    // catch any such call.
+    auto& edit = *test.edit;
+    auto inner = edit.insertNewFolderTrack ({ folder->itemID, trackB->itemID }, nullptr, false);
+    auto deep = edit.insertNewAudioTrack ({ inner->itemID, {} }, nullptr);
+    ASSERT_NE (trackA->insertMIDIClip (secsRange (0.0, 4.0), nullptr), nullptr);
+    ASSERT_NE (deep->insertMIDIClip (secsRange (1.0, 2.0), nullptr), nullptr);
+    ASSERT_EQ (deep->getParentFolderTrack(), inner.get());
+
+    auto second = edit.insertNewFolderTrack ({}, nullptr, false);
+    auto kept = edit.insertNewAudioTrack ({ second->itemID, {} }, nullptr);
+    ASSERT_NE (kept->insertMIDIClip (secsRange (2.0, 3.0), nullptr), nullptr);
+
+    const auto secondID = second->itemID, deletedID = folder->itemID, deepID = deep->itemID;
+    auto* deletedFolder = folder.get();
+    inner = nullptr;
+    deep = nullptr;
+    trackA = nullptr;
+    trackB = nullptr;
+    folder = nullptr;
+    kept = nullptr;
+    second = nullptr;
+
+    edit.deleteTrack (deletedFolder);
+    quellmark::testing::runDispatchLoopFor (20);
+
+    EXPECT_EQ (findTrackForID (edit, deletedID), nullptr);
+    EXPECT_EQ (findTrackForID (edit, deepID), nullptr);
+    ASSERT_NE (findTrackForID (edit, secondID), nullptr);
+
+    // Closing the edit destroys the second folder together with the clip inside it.
+    test.owner.reset();
+    test.edit.reset();
 }
