@@ -12,9 +12,13 @@ PACKAGES := juce-modules-source juce-tools cmake ninja-build ccache lld pkg-conf
             libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libmp3lame-dev lame librubberband-dev \
             xvfb xauth
 
+# Only `make fuzz` needs clang and its fuzzer runtime.
+FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
+FUZZ_SECONDS ?= 60
+
 export CCACHE_SLOPPINESS := time_macros,pch_defines,include_file_mtime,include_file_ctime
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench fuzz clean
 
 all: build
 
@@ -38,5 +42,11 @@ bench: deps
 	@cmake --build $(BUILD_DIR)-bench --parallel $(JOBS)
 	@for b in $(BUILD_DIR)-bench/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
+# Builds the fuzz targets with clang in a directory of their own and runs each for
+# FUZZ_SECONDS (JOBS targets at once).
+fuzz: deps
+	@bash scripts/install-deps.sh $(FUZZ_PACKAGES)
+	@bash fuzz/run-fuzzers.sh $(BUILD_DIR)-fuzz $(FUZZ_SECONDS) $(JOBS)
+
 clean:
-	@rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench
+	@rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-fuzz
