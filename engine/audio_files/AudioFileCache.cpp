@@ -2,6 +2,7 @@
 
 #include "engine/audio_files/AudioFileFormatManager.h"
 #include "engine/audio_files/AudioFileInfo.h"
+#include "engine/audio_files/MappedMemoryGuard.h"
 #include "engine/model/edit/ActiveEditList.h"
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/EngineBehaviour.h"
@@ -128,6 +129,16 @@ namespace quellmark::engine
         };
 
         //==============================================================================
+        /** The mapping a memory-mapped reader keeps, which JUCE doesn't hand out. */
+        struct MappedFileAccess  : public juce::MemoryMappedAudioFormatReader
+        {
+            static const juce::MemoryMappedFile* get (const juce::MemoryMappedAudioFormatReader& reader) noexcept
+            {
+                return (reader.*(&MappedFileAccess::map)).get();
+            }
+        };
+
+        //==============================================================================
         /** Decodes ahead on the cache's "Preview Buffer" thread. */
         class BufferingAudioReaderWrapper  : public AudioFileCache::FallbackReader
         {
@@ -211,6 +222,9 @@ namespace quellmark::engine
                  && reader->mapSectionOfFile ({ 0, juce::jmax ((juce::int64) 0, reader->lengthInSamples) })
                  && ! reader->getMappedSection().isEmpty())
             {
+                if (auto* mapping = MappedFileAccess::get (*reader))
+                    MappedMemoryGuard::add (mapping->getData(), mapping->getSize());
+
                 bytesMapped += (juce::int64) reader->getNumBytesUsed();
                 openFailed = false;
                 info = AudioFileInfo (file, reader.get(), format);
@@ -235,8 +249,31 @@ namespace quellmark::engine
         void unmap()
         {
             const ScopedMapWrite sw (mapLock);
+
+            for (auto* r : mappedReaders)
+                if (auto* mapping = MappedFileAccess::get (*r))
+                    MappedMemoryGuard::remove (mapping->getData());
+
             mappedReaders.clear();
             bytesMapped = 0;
+        }
+
+        /** Unmaps the file when another program has cut it shorter than its mapping, so
+            that no read touches the pages it no longer has. */
+        void unmapIfFileShrank()
+        {
+            juce::int64 mappedEnd = 0;
+
+            {
+                const ScopedMapRead sr (mapLock);
+
+                for (auto* r : mappedReaders)
+                    if (auto* mapping = MappedFileAccess::get (*r))
+                        mappedEnd = juce::jmax (mappedEnd, mapping->getRange().getEnd());
+            }
+
+            if (mappedEnd > 0 && file.getFile().getSize() < mappedEnd)
+                unmap();
         }
 
         void clearOpenFailed()
@@ -982,6 +1019,7 @@ namespace quellmark::engine
 
         for (auto* f : files)
         {
+            f->unmapIfFileShrank();
             f->touchReadPositions();
             total += (juce::uint64) f->bytesMapped.load();
         }

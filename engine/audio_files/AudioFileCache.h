@@ -23,6 +23,11 @@ namespace quellmark::engine
         resident, so a read is a copy from memory that neither locks nor allocates.
         Other formats are decoded ahead on the "Preview Buffer" thread.
 
+        A mapped file that another program cuts short is unmapped by the refresher's
+        next pass and mapped again with what is left; until then, reads of the pages
+        the file no longer has see silence instead of ending the process (see
+        MappedMemoryGuard).
+
         The AudioFileManager owns the engine's one cache.
     */
     class AudioFileCache

@@ -346,3 +346,58 @@ TEST_F (AudioFileCacheTests, TheCacheSizeIsClampedAndStored)
     auto reader = cache.createReader (file);
     EXPECT_TRUE (runDispatchLoopUntil ([&] { return cache.isFileMapped (file); }));
 }
+
+TEST_F (AudioFileCacheTests, AFileCutShortWhileMappedReadsSilenceAndIsMappedAgain)
+{
+    constexpr int numFrames = 400000, keptFrames = 1000;
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    auto writeAndMap = [&] (const juce::String& name)
+    {
+        auto file = test.writeFile (name, AudioFileTestEngine::makeSignal (2, numFrames));
+        auto reader = cache.createReader (file);
+        juce::AudioBuffer<float> out (2, 256);
+        EXPECT_TRUE (reader->readSamples (256, out, stereo, 0, stereo, -1));
+        EXPECT_TRUE (cache.isFileMapped (file));
+        return reader;
+    };
+
+    // Another program cuts the file to its header and first frames (the data is its last chunk).
+    auto cut = [] (const juce::File& f)
+    {
+        juce::FileOutputStream out (f);
+        ASSERT_TRUE (out.setPosition (f.getSize() - (numFrames - keptFrames) * 4));
+        ASSERT_TRUE (out.truncate().wasOk());
+    };
+
+    // With the cache's threads stopped, a read runs into the pages the file no longer has:
+    // it gets silence instead of ending the process.
+    {
+        auto reader = writeAndMap ("cut.wav");
+        cache.stopThreads();
+        cut (test.folder.getChildFile ("cut.wav"));
+
+        juce::AudioBuffer<float> out (2, 512);
+        out.setSample (0, 0, 1.0f);
+        reader->setReadPosition (numFrames - 10000);
+        reader->readSamples (512, out, stereo, 0, stereo, 0);
+        EXPECT_TRUE (isSilent (out, 0, 512));
+
+        cache.setCacheSizeSamples (AudioFileCache::defaultCacheSizeSamples + 1);  // restarts the threads
+    }
+
+    // With the threads running, the cache notices the shorter file and maps what is left of it.
+    {
+        auto reader = writeAndMap ("shrinks.wav");
+        const auto expected = AudioFileTestEngine::readWithJuce (test.folder.getChildFile ("shrinks.wav"));
+        cut (test.folder.getChildFile ("shrinks.wav"));
+
+        EXPECT_TRUE (runDispatchLoopUntil ([&] { return reader->getLengthInSamples() == keptFrames; }, 10000));
+
+        juce::AudioBuffer<float> out (2, 1000);
+        reader->setReadPosition (keptFrames - 500);
+        EXPECT_TRUE (reader->readSamples (1000, out, stereo, 0, stereo, 5000));
+        expectChannelEquals (out, 1, expected, 1, 0, keptFrames - 500, 500);
+        EXPECT_TRUE (isSilent (out, 500, 500));
+    }
+}
