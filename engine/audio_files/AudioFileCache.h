@@ -119,8 +119,9 @@ namespace quellmark::engine
         };
 
         //==============================================================================
-        /** A reader of the file, or null when no format can open it. Memory-mappable
-            files get a reader at once and are mapped in the background. */
+        /** A reader of the file, or null when no format can open it (the file's
+            information, or AudioFileFormatManager::checkFileCanBeRead, says why).
+            Memory-mappable files get a reader at once and are mapped in the background. */
         Reader::Ptr createReader (const AudioFile&);
 
         /** Clamped to 48000 .. 2880000 and stored in the settings; a new value restarts

@@ -162,6 +162,58 @@ namespace quellmark::engine
         return wavFormat.get();
     }
 
+    juce::Result AudioFileFormatManager::checkFileCanBeRead (const juce::File& file)
+    {
+        auto fail = [&file] (const juce::String& text)
+        {
+            return juce::Result::fail (text.replace ("XFNX", file.getFullPathName()));
+        };
+
+        if (! file.existsAsFile())
+            return fail (TRANS ("The file \"XFNX\" doesn't exist"));
+
+        juce::String reason;
+        bool anyFormat = false;
+
+        for (auto* format : readFormatManager)
+        {
+            if (! format->canHandleFile (file))
+                continue;
+
+            anyFormat = true;
+            auto in = std::make_unique<juce::FileInputStream> (file);
+
+            if (! in->openedOk())
+                return fail (TRANS ("The file \"XFNX\" couldn't be opened"));
+
+            if (auto* checked = dynamic_cast<CheckedAudioFormat*> (format))
+            {
+                const auto check = checked->checkStream (*in);
+
+                if (check.failed())
+                {
+                    if (reason.isEmpty())
+                        reason = check.getErrorMessage();
+
+                    continue;
+                }
+
+                in->setPosition (0);
+            }
+
+            if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (in.release(), true) })
+                return juce::Result::ok();
+
+            if (reason.isEmpty())
+                reason = TRANS ("The file is not a valid XFMTX file, or it is damaged").replace ("XFMTX", format->getFormatName());
+        }
+
+        if (! anyFormat)
+            return fail (TRANS ("The file \"XFNX\" is not in an audio format that can be read"));
+
+        return fail (TRANS ("Couldn't read the file \"XFNX\"") + ": " + reason);
+    }
+
     void AudioFileFormatManager::addFormat (const std::function<juce::AudioFormat*()>& createFormatInstance)
     {
         std::unique_ptr<juce::AudioFormat> listed (createFormatInstance());

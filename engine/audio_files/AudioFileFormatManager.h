@@ -65,6 +65,11 @@ namespace quellmark::engine
         /** The first format with exactly this name, or the WAV format when none has it. */
         juce::AudioFormat* findFormatByName (const juce::String& formatName) const;
 
+        /** Ok when one of the read formats opens the file; otherwise why none does, in
+            words for the user (a missing file, an unknown format, or what is wrong with
+            the file's header). Reads the file's header. */
+        juce::Result checkFileCanBeRead (const juce::File&);
+
         /** Adds a format for reading and memory mapping. The function is called three
             times, each time for a new instance (it may return null for the last two). */
         void addFormat (const std::function<juce::AudioFormat*()>& createFormat);

@@ -60,6 +60,7 @@ namespace quellmark::engine
         metadata = other.metadata;
         fileModificationTime = other.fileModificationTime;
         loopInfo = other.loopInfo;
+        readError = other.readError;
         return *this;
     }
 

@@ -46,5 +46,8 @@ namespace quellmark::engine
         juce::StringPairArray metadata;
         juce::Time fileModificationTime;
         LoopInfo loopInfo;
+
+        /** Why the file couldn't be read, for the user; empty when it was read. */
+        juce::String readError;
     };
 }

@@ -95,6 +95,10 @@ namespace quellmark::engine
                 // createReaderFor deletes the stream when it fails.
                 stream.release();
             }
+
+            AudioFileInfo unread (file, nullptr, nullptr);
+            unread.readError = engine.getAudioFileFormatManager().checkFileCanBeRead (file.getFile()).getErrorMessage();
+            return unread;
         }
 
         return AudioFileInfo (file, nullptr, nullptr);

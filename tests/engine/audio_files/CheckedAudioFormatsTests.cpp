@@ -534,3 +534,36 @@ TEST_F (CheckedAudioFormatsTests, DamagedCompressedFilesAreRefusedOrReadWithoutH
         }
     }
 }
+
+TEST_F (CheckedAudioFormatsTests, RefusedFilesSayWhy)
+{
+    auto text = test.folder.getChildFile ("words.wav");
+    text.replaceWithText ("not a wave file at all, only some words that go on for a while");
+
+    const std::pair<juce::File, const char*> cases[] =
+    {
+        { test.folder.getChildFile ("missing.wav"),        "doesn't exist" },
+        { text,                                            "not a valid WAV file" },
+        { save ("many.aif", makeAiff (30000, 10, 10)),     "30000 channels" },
+        { save ("twelve.aiff", makeAiff (2, 10, 10, 12)),  "12-bit samples" },
+        { save ("notes.txt", makeWav (2, 10)),             "not in an audio format that can be read" },
+    };
+
+    for (auto& [file, reason] : cases)
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto check = formats.checkFileCanBeRead (file);
+        EXPECT_TRUE (check.failed());
+        EXPECT_TRUE (check.getErrorMessage().contains (reason)) << check.getErrorMessage();
+
+        EXPECT_TRUE (check.getErrorMessage().contains (file.getFileName())) << check.getErrorMessage();
+
+        const auto info = AudioFile (test.engine, file).getInfo();
+        EXPECT_FALSE (info.wasRead);
+        EXPECT_EQ (info.readError, check.getErrorMessage());
+    }
+
+    auto good = save ("good.wav", makeWav (2, 10));
+    EXPECT_TRUE (formats.checkFileCanBeRead (good).wasOk());
+    EXPECT_TRUE (AudioFile (test.engine, good).getInfo().readError.isEmpty());
+}
