@@ -567,3 +567,63 @@ TEST_F (CheckedAudioFormatsTests, RefusedFilesSayWhy)
     EXPECT_TRUE (formats.checkFileCanBeRead (good).wasOk());
     EXPECT_TRUE (AudioFile (test.engine, good).getInfo().readError.isEmpty());
 }
+
+TEST_F (CheckedAudioFormatsTests, SoundFilesWithMetadataReadExactlyAsJuceReadsThem)
+{
+    constexpr int numFrames = 3000;
+    const auto signal = AudioFileTestEngine::makeSignal (2, numFrames);
+
+    juce::StringPairArray metadata (juce::WavAudioFormat::createBWAVMetadata ("a take", "Kestrova", "ref",
+                                                                              juce::Time (2024, 5, 1, 12, 0), 44100, "history"));
+    metadata.set ("NumCuePoints", "2");
+    metadata.set ("Cue0Identifier", "1");
+    metadata.set ("Cue0Offset", "100");
+    metadata.set ("Cue1Identifier", "2");
+    metadata.set ("Cue1Offset", "2000");
+    metadata.set ("NumCueLabels", "2");
+    metadata.set ("CueLabel0Identifier", "1");
+    metadata.set ("CueLabel0Text", "verse");
+    metadata.set ("CueLabel1Identifier", "2");
+    metadata.set ("CueLabel1Text", "chorus");
+    metadata.set ("NumSampleLoops", "1");
+    metadata.set ("Loop0Start", "10");
+    metadata.set ("Loop0End", "2900");
+    metadata.set ("MidiUnityNote", "60");
+
+    const std::pair<const char*, std::unique_ptr<juce::AudioFormat>> writers[] =
+    {
+        { "meta.wav", std::make_unique<juce::WavAudioFormat>() },
+        { "meta.aif", std::make_unique<juce::AiffAudioFormat>() },
+    };
+
+    for (auto& [name, writerFormat] : writers)
+    {
+        SCOPED_TRACE (name);
+        auto f = test.folder.getChildFile (name);
+
+        {
+            auto out = std::make_unique<juce::FileOutputStream> (f);
+            std::unique_ptr<juce::AudioFormatWriter> writer (writerFormat->createWriterFor (out.get(), 44100.0, 2, 24, metadata, 0));
+            ASSERT_NE (writer, nullptr);
+            out.release();
+            writer->writeFromAudioSampleBuffer (signal, 0, numFrames);
+        }
+
+        std::unique_ptr<juce::AudioFormatReader> plain (writerFormat->createReaderFor (new juce::FileInputStream (f), true));
+        auto checked = open (f);
+        ASSERT_NE (plain, nullptr);
+        ASSERT_NE (checked, nullptr);
+
+        EXPECT_EQ (checked->metadataValues.getDescription(), plain->metadataValues.getDescription());
+        EXPECT_EQ (checked->metadataValues["CueLabel1Text"], plain->metadataValues["CueLabel1Text"]);
+        EXPECT_EQ (checked->lengthInSamples, numFrames);
+
+        juce::AudioBuffer<float> a (2, numFrames), b (2, numFrames);
+        plain->read (&a, 0, numFrames, 0, true, true);
+        checked->read (&b, 0, numFrames, 0, true, true);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numFrames; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i));
+    }
+}
