@@ -205,7 +205,11 @@ namespace quellmark::engine
                 return juce::Result::ok();
 
             if (reason.isEmpty())
-                reason = TRANS ("The file is not a valid XFMTX file, or it is damaged").replace ("XFMTX", format->getFormatName());
+            {
+                // Format names such as "Ogg-Vorbis file" end in the word the text adds.
+                auto name = format->getFormatName();
+                reason = CheckedAudioFormat::describeDamage (name.endsWith (" file") ? name.dropLastCharacters (5) : name);
+            }
         }
 
         if (! anyFormat)

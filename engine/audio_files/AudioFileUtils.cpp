@@ -4,7 +4,11 @@
 #include "engine/audio_files/AudioFileFormatManager.h"
 #include "engine/audio_files/AudioFileManager.h"
 #include "engine/audio_files/AudioFileWriter.h"
+#include "engine/audio_files/CheckedAudioFormats.h"
+#include "engine/audio_files/ForwardingInputStream.h"
 #include "engine/utilities/Engine.h"
+
+#include <type_traits>
 
 namespace quellmark::engine::AudioFileUtils
 {
@@ -315,21 +319,11 @@ namespace quellmark::engine::AudioFileUtils
     template <typename FormatType>
     bool readFromFormat (Engine& engine, juce::InputStream& encodedData, const juce::File& destination)
     {
+        // FLAC from outside is read with its header checked.
+        using ReadingFormat = std::conditional_t<std::is_same_v<FormatType, juce::FlacAudioFormat>, CheckedFlacAudioFormat, FormatType>;
+
         // The reader deletes the stream it reads; this one leaves the caller's stream alone.
-        struct ForwardingInputStream  : public juce::InputStream
-        {
-            explicit ForwardingInputStream (juce::InputStream& s) : source (s) {}
-
-            juce::int64 getTotalLength() override               { return source.getTotalLength(); }
-            bool isExhausted() override                         { return source.isExhausted(); }
-            int read (void* dest, int numBytes) override        { return source.read (dest, numBytes); }
-            juce::int64 getPosition() override                  { return source.getPosition(); }
-            bool setPosition (juce::int64 pos) override         { return source.setPosition (pos); }
-
-            juce::InputStream& source;
-        };
-
-        FormatType format;
+        ReadingFormat format;
         std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new ForwardingInputStream (encodedData), true));
 
         if (reader == nullptr || reader->sampleRate <= 0.0)
@@ -436,7 +430,7 @@ namespace quellmark::engine::AudioFileUtils
     void setBWAVStartTime (const juce::File& file, juce::int64 timeReferenceSamples)
     {
         {
-            juce::WavAudioFormat wav;
+            CheckedWavAudioFormat wav;
             std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
 
             if (reader == nullptr)

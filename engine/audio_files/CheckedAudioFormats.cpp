@@ -1,5 +1,7 @@
 #include "engine/audio_files/CheckedAudioFormats.h"
 
+#include "engine/audio_files/ForwardingInputStream.h"
+
 #include <vector>
 
 namespace quellmark::engine
@@ -118,14 +120,12 @@ namespace quellmark::engine
 
         juce::String describeChannelCount (int numChannels)
         {
-            return TRANS ("The file says it has XCHX channels; only files with 1 to XMAXX channels can be opened")
-                       .replace ("XCHX", juce::String (numChannels))
-                       .replace ("XMAXX", juce::String (CheckedAudioFormat::maxChannels));
+            return CheckedAudioFormat::describeChannelCount (numChannels, CheckedAudioFormat::maxChannels);
         }
 
         juce::String describeDamage (const char* formatName)
         {
-            return TRANS ("The file is not a valid XFMTX file, or it is damaged").replace ("XFMTX", formatName);
+            return CheckedAudioFormat::describeDamage (formatName);
         }
 
         //==============================================================================
@@ -566,23 +566,6 @@ namespace quellmark::engine
         }
 
         //==============================================================================
-        /** Reads another stream without owning it. */
-        class ForwardingInputStream  : public juce::InputStream
-        {
-        public:
-            explicit ForwardingInputStream (juce::InputStream& s)  : source (s) {}
-
-            juce::int64 getTotalLength() override                { return source.getTotalLength(); }
-            bool isExhausted() override                          { return source.isExhausted(); }
-            juce::int64 getPosition() override                   { return source.getPosition(); }
-            bool setPosition (juce::int64 newPosition) override  { return source.setPosition (newPosition); }
-            void skipNextBytes (juce::int64 numBytes) override   { source.skipNextBytes (numBytes); }
-            int read (void* dest, int numBytes) override         { return source.read (dest, numBytes); }
-
-        private:
-            juce::InputStream& source;
-        };
-
         /** A JUCE MP3 decoder on a stream it doesn't own, from the stream's given position. */
         std::unique_ptr<juce::AudioFormatReader> createMp3Decoder (juce::InputStream& source, juce::int64 start)
         {
@@ -807,6 +790,19 @@ namespace quellmark::engine
                 return format.Format::createMemoryMappedReader (s);
             });
         }
+    }
+
+    //==============================================================================
+    juce::String CheckedAudioFormat::describeDamage (const juce::String& formatName)
+    {
+        return TRANS ("The file is not a valid XFMTX file, or it is damaged").replace ("XFMTX", formatName);
+    }
+
+    juce::String CheckedAudioFormat::describeChannelCount (int numChannels, int mostChannels)
+    {
+        return TRANS ("The file says it has XCHX channels; only files with 1 to XMAXX channels can be opened")
+                   .replace ("XCHX", juce::String (numChannels))
+                   .replace ("XMAXX", juce::String (mostChannels));
     }
 
     //==============================================================================

@@ -29,6 +29,12 @@ namespace quellmark::engine
 
         /** The most markers, comments or cue points of one list that are read from a file. */
         static constexpr int maxListedItems = 1024;
+
+        /** "The file is not a valid <format> file, or it is damaged". */
+        static juce::String describeDamage (const juce::String& formatName);
+
+        /** Why a file with this many channels isn't opened. */
+        static juce::String describeChannelCount (int numChannels, int mostChannels);
     };
 
     //==============================================================================

@@ -1,5 +1,7 @@
 #include "engine/audio_files/FloatAudioFormat.h"
 
+#include "engine/audio_files/ForwardingInputStream.h"
+
 namespace quellmark::engine
 {
     namespace
@@ -70,8 +72,10 @@ namespace quellmark::engine
                 if ((juce::uint32) input->readInt() != getMagic())
                     return;
 
+                hasMagic = true;
                 dataOffset = input->readInt();
-                sampleRate = input->readInt();
+                headerSampleRate = input->readInt();
+                sampleRate = headerSampleRate;
                 lengthInSamples = input->readInt();
                 numChannels = (unsigned int) juce::jmax (0, (int) input->readShort());
                 bigEndianSamples = input->readShort() != 0;
@@ -125,6 +129,8 @@ namespace quellmark::engine
             }
 
             juce::int64 dataOffset = 0;
+            int headerSampleRate = 0;
+            bool hasMagic = false;
             bool bigEndianSamples = false;
             bool headerIsUsable = true;
 
@@ -329,6 +335,23 @@ namespace quellmark::engine
         return f.hasFileExtension (fileExtension)
             || f.hasFileExtension (".freeze")
             || f.getFileExtension().isEmpty();
+    }
+
+    juce::Result FloatAudioFormat::checkStream (juce::InputStream& in)
+    {
+        const FloatAudioFormatReader header (new ForwardingInputStream (in));
+
+        if (! header.hasMagic || ! header.headerIsUsable)
+            return juce::Result::fail (describeDamage (floatFormatName));
+
+        if (! isChannelCountReadable ((int) header.numChannels))
+            return juce::Result::fail (describeChannelCount ((int) header.numChannels, maxChannels));
+
+        if (header.sampleRate <= 0)
+            return juce::Result::fail (TRANS ("The file's sample rate is XRATEX Hz; files of this format are read at 22050 Hz and at 32000 to 192000 Hz")
+                                           .replace ("XRATEX", juce::String (header.headerSampleRate)));
+
+        return juce::Result::ok();
     }
 
     juce::AudioFormatReader* FloatAudioFormat::createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails)

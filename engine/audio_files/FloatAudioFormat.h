@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/audio_files/CheckedAudioFormats.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace quellmark::engine
@@ -11,7 +13,8 @@ namespace quellmark::engine
         followed by interleaved 32-bit floats. It is what freeze files and
         ".qmkaudio" files are written in, and it can be memory-mapped as it is.
     */
-    class FloatAudioFormat  : public juce::AudioFormat
+    class FloatAudioFormat  : public juce::AudioFormat,
+                              public CheckedAudioFormat
     {
     public:
         FloatAudioFormat();
@@ -35,6 +38,9 @@ namespace quellmark::engine
 
         /** Accepts ".qmkaudio", ".freeze" and files without any extension. */
         bool canHandleFile (const juce::File&) override;
+
+        /** Refuses what createReaderFor refuses, saying why. */
+        juce::Result checkStream (juce::InputStream&) override;
 
         juce::AudioFormatReader* createReaderFor (juce::InputStream*, bool deleteStreamIfOpeningFails) override;
 

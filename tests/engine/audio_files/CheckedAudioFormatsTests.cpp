@@ -537,6 +537,20 @@ TEST_F (CheckedAudioFormatsTests, DamagedCompressedFilesAreRefusedOrReadWithoutH
 
 TEST_F (CheckedAudioFormatsTests, RefusedFilesSayWhy)
 {
+    // The raw float format's 512-byte header with a few frames after it.
+    auto makeFloatHeader = [] (int rate, int channels)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("QMKF", 4);
+        out.writeInt (512);
+        out.writeInt (rate);
+        out.writeInt (10);
+        out.writeShort ((short) channels);
+        out.writeShort (0);
+        out.writeRepeatedByte (0, 492 + (size_t) (10 * 4 * channels));
+        return out.getMemoryBlock();
+    };
+
     auto text = test.folder.getChildFile ("words.wav");
     text.replaceWithText ("not a wave file at all, only some words that go on for a while");
 
@@ -547,6 +561,9 @@ TEST_F (CheckedAudioFormatsTests, RefusedFilesSayWhy)
         { save ("many.aif", makeAiff (30000, 10, 10)),     "30000 channels" },
         { save ("twelve.aiff", makeAiff (2, 10, 10, 12)),  "12-bit samples" },
         { save ("notes.txt", makeWav (2, 10)),             "not in an audio format that can be read" },
+        { save ("low.qmkaudio", makeFloatHeader (24000, 2)), "24000 Hz" },
+        { save ("wide.freeze", makeFloatHeader (44100, 20)), "20 channels" },
+        { save ("other.ogg", makeWav (2, 10)),             "not a valid Ogg-Vorbis file" },
     };
 
     for (auto& [file, reason] : cases)
