@@ -354,7 +354,7 @@ TEST_F (AudioFileCacheTests, AFileCutShortWhileMappedReadsSilenceAndIsMappedAgai
 
     auto writeAndMap = [&] (const juce::String& name)
     {
-        auto file = test.writeFile (name, AudioFileTestEngine::makeSignal (2, numFrames));
+        auto file = test.writeAudioFile (name, quellmark::testing::signals::pattern (2, numFrames));
         auto reader = cache.createReader (file);
         juce::AudioBuffer<float> out (2, 256);
         EXPECT_TRUE (reader->readSamples (256, out, stereo, 0, stereo, -1));
@@ -389,7 +389,7 @@ TEST_F (AudioFileCacheTests, AFileCutShortWhileMappedReadsSilenceAndIsMappedAgai
     // With the threads running, the cache notices the shorter file and maps what is left of it.
     {
         auto reader = writeAndMap ("shrinks.wav");
-        const auto expected = AudioFileTestEngine::readWithJuce (test.folder.getChildFile ("shrinks.wav"));
+        const auto expected = quellmark::testing::readAudioFile (test.folder.getChildFile ("shrinks.wav"));
         cut (test.folder.getChildFile ("shrinks.wav"));
 
         EXPECT_TRUE (runDispatchLoopUntil ([&] { return reader->getLengthInSamples() == keptFrames; }, 10000));

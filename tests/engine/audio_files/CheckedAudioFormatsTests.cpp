@@ -588,7 +588,7 @@ TEST_F (CheckedAudioFormatsTests, RefusedFilesSayWhy)
 TEST_F (CheckedAudioFormatsTests, SoundFilesWithMetadataReadExactlyAsJuceReadsThem)
 {
     constexpr int numFrames = 3000;
-    const auto signal = AudioFileTestEngine::makeSignal (2, numFrames);
+    const auto signal = quellmark::testing::signals::pattern (2, numFrames);
 
     juce::StringPairArray metadata (juce::WavAudioFormat::createBWAVMetadata ("a take", "Kestrova", "ref",
                                                                               juce::Time (2024, 5, 1, 12, 0), 44100, "history"));
