@@ -35,14 +35,16 @@ TEST (AudioScratchBuffer, PoolStartsWithEightStereoBuffersAndLendsInCreationOrde
     AudioScratchBuffer::initialiseBufferPool();
     ASSERT_GE (getPoolSize(), 8);
 
+    // Tests before this one in the same process may have left the pool's buffers in
+    // any shape, so only what a borrower gets is checked.
     auto* first = getPoolBuffer (0);
-    EXPECT_EQ (first->buffer.getNumChannels(), 2);
-    EXPECT_GE (first->buffer.getNumSamples(), 1);
 
     {
         AudioScratchBuffer a (2, 256);
         AudioScratchBuffer b (1, 128);
         EXPECT_EQ (&a.allocation, first);
+        EXPECT_EQ (a.buffer.getNumChannels(), 2);
+        EXPECT_EQ (a.buffer.getNumSamples(), 256);
         EXPECT_EQ (&b.allocation, getPoolBuffer (1));
         EXPECT_FALSE (first->isFree.load());
         EXPECT_EQ (b.buffer.getNumChannels(), 1);
