@@ -2,6 +2,7 @@
 
 #include "engine/audio_files/AudioFileFormatManager.h"
 #include "engine/audio_files/AudioFileInfo.h"
+#include "engine/audio_files/CheckedAudioFormats.h"
 #include "engine/audio_files/MappedMemoryGuard.h"
 #include "engine/model/edit/ActiveEditList.h"
 #include "engine/utilities/Engine.h"
@@ -899,15 +900,19 @@ namespace quellmark::engine
             return cached->addReader();
         }
 
-        auto* source = getReadRegistry (engine).createReaderFor (file.getFile());
+        std::unique_ptr<juce::AudioFormatReader> source (getReadRegistry (engine).createReaderFor (file.getFile()));
 
-        if (source == nullptr)
+        // The decoding thread sizes its buffers by these once: a reader that reports no
+        // channels, absurdly many or no rate gets none.
+        if (source == nullptr
+             || source->numChannels < 1 || source->numChannels > (unsigned int) CheckedAudioFormat::maxChannels
+             || ! (source->sampleRate > 0.0) || source->lengthInSamples < 0)
             return {};
 
         if (! previewBufferThread.isThreadRunning())
             previewBufferThread.startThread (juce::Thread::Priority::low);
 
-        return new Reader (*this, nullptr, std::make_unique<BufferingAudioReaderWrapper> (source, previewBufferThread));
+        return new Reader (*this, nullptr, std::make_unique<BufferingAudioReaderWrapper> (source.release(), previewBufferThread));
     }
 
     AudioFileCache::CachedFile* AudioFileCache::findFile (juce::int64 hash) const

@@ -391,6 +391,11 @@ namespace quellmark::engine
                 if (! readBytes (in, position, next, 4))
                     return refuse (describeDamage ("FLAC"));
 
+                // A second stream information block would give the decoder another channel
+                // count after its readers have sized their buffers by the first.
+                if ((next[0] & 0x7f) == 0 || (next[0] & 0x7f) == 127)
+                    return refuse (describeDamage ("FLAC"));
+
                 last = (next[0] & 0x80) != 0;
                 position += 4 + (((juce::int64) next[1] << 16) | ((juce::int64) next[2] << 8) | next[3]);
 

@@ -447,15 +447,26 @@ TEST_F (CheckedAudioFormatsTests, FlacStreamInformationMustMatchTheAudio)
 
     // The stream information starts at byte 8: block sizes (8-11), frame sizes, then rate,
     // channels and sample size packed into bytes 18 to 21.
-    using Damage = std::function<void (juce::uint8*)>;
+    using Damage = std::function<void (juce::MemoryBlock&)>;
+    auto at = [] (juce::MemoryBlock& m) { return static_cast<juce::uint8*> (m.getData()); };
+
     const std::pair<const char*, Damage> damaged[] =
     {
-        { "block sizes 0",             [] (juce::uint8* d) { d[8] = d[9] = 0; } },
-        { "largest block below least", [] (juce::uint8* d) { d[10] = 0; d[11] = 16; } },
-        { "sample rate 0",             [] (juce::uint8* d) { d[18] = d[19] = 0; d[20] &= 0x0f; } },
-        { "eight channels",            [] (juce::uint8* d) { d[20] = (juce::uint8) ((d[20] & 0xf1) | (7 << 1)); } },
-        { "24-bit samples",            [] (juce::uint8* d) { d[20] |= 1; d[21] = (juce::uint8) ((d[21] & 0x0f) | 0x70); } },
-        { "another block first",       [] (juce::uint8* d) { d[4] = 1; } },
+        { "block sizes 0",             [&] (juce::MemoryBlock& m) { at (m)[8] = at (m)[9] = 0; } },
+        { "largest block below least", [&] (juce::MemoryBlock& m) { at (m)[10] = 0; at (m)[11] = 16; } },
+        { "sample rate 0",             [&] (juce::MemoryBlock& m) { at (m)[18] = at (m)[19] = 0; at (m)[20] &= 0x0f; } },
+        { "eight channels",            [&] (juce::MemoryBlock& m) { at (m)[20] = (juce::uint8) ((at (m)[20] & 0xf1) | (7 << 1)); } },
+        { "24-bit samples",            [&] (juce::MemoryBlock& m) { at (m)[20] |= 1; at (m)[21] = (juce::uint8) ((at (m)[21] & 0x0f) | 0x70); } },
+        { "another block first",       [&] (juce::MemoryBlock& m) { at (m)[4] = 1; } },
+        { "second stream information", [&] (juce::MemoryBlock& m)
+            {
+                // A mono copy of the block after the first, which no longer is the last.
+                juce::MemoryBlock second (m.begin() + 4, 4 + 34);
+                static_cast<juce::uint8*> (second.getData())[0] &= 0x80;
+                static_cast<juce::uint8*> (second.getData())[4 + 12] &= 0xf1;
+                at (m)[4] &= 0x7f;
+                m.insert (second.getData(), second.getSize(), 4 + 4 + 34);
+            } },
     };
 
     {
@@ -468,7 +479,7 @@ TEST_F (CheckedAudioFormatsTests, FlacStreamInformationMustMatchTheAudio)
     {
         SCOPED_TRACE (name);
         auto data = good;
-        damage (static_cast<juce::uint8*> (data.getData()));
+        damage (data);
 
         auto f = save ("damaged.flac", data);
         EXPECT_EQ (open (f), nullptr);
