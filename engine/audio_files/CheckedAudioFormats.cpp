@@ -319,8 +319,8 @@ namespace quellmark::engine
                 }
                 else if (type == "MARK" || type == "COMT")
                 {
-                    if (length >= 2)
-                        capList (dataStart);
+                    // JUCE reads the count even when the chunk is too short to hold one.
+                    capList (dataStart);
                 }
 
                 return true;

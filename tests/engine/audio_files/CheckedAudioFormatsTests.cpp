@@ -279,6 +279,21 @@ TEST_F (CheckedAudioFormatsTests, AiffMarkerAndCommentListsAreCut)
     EXPECT_EQ (reader->metadataValues["NumCueNotes"], juce::String (CheckedAudioFormat::maxListedItems));
     EXPECT_EQ (reader->metadataValues["Cue7Offset"], "7");
     expectIndexFrames (*reader, numFrames);
+
+    // A comment chunk claiming no bytes at all, whose count the parser reads from
+    // what follows it (found by fuzzing: 17,000 comments took seconds to list).
+    auto shortChunk = save ("short-comments.aif", makeAiff (1, numFrames, numFrames, 16, [] (ChunkWriter& w)
+    {
+        ChunkWriter comt (true);
+        comt.writeShort (0x434f);
+        comt.out.writeRepeatedByte (0, 64);
+        w.writeChunk ("COMT", comt.out.getMemoryBlock(), 0);
+    }));
+
+    if (auto shortReader = open (shortChunk))
+    {
+        EXPECT_LE (shortReader->metadataValues["NumCueNotes"].getIntValue(), CheckedAudioFormat::maxListedItems);
+    }
 }
 
 TEST_F (CheckedAudioFormatsTests, AiffSampleSizesItCannotReadAreRefused)
