@@ -17,6 +17,11 @@ namespace quellmark::engine
         every list is the order in which formats are tried: WAV, AIFF, raw float,
         Ogg Vorbis, FLAC, REX, Windows Media, MP3.
 
+        WAV, AIFF, FLAC and MP3 are JUCE's formats behind a check of each file's header
+        (CheckedAudioFormats.h), so that outside files reach JUCE's parsers only with
+        lengths the file can hold; anything else that reads outside audio should go
+        through these instances too.
+
         The lists change only on the message thread (construction, addFormat,
         addMp3EncoderFormat); lookups may run on any thread.
     */
