@@ -506,57 +506,88 @@ TEST_F (CheckedAudioFormatsTests, FlacStreamInformationMustMatchTheAudio)
     }
 }
 
-TEST_F (CheckedAudioFormatsTests, DamagedCompressedFilesAreRefusedOrReadWithoutHarm)
+TEST_F (CheckedAudioFormatsTests, DamagedFilesAreRefusedOrReadWithoutHarm)
 {
+    // One small file of each checked format, with the chunks and blocks a parser lists.
+    juce::Array<std::pair<juce::String, juce::MemoryBlock>> sources;
+    sources.add ({ "wav", makeWav (2, 400, [] (ChunkWriter& w) { w.writeChunk ("smpl", juce::MemoryBlock (60, true)); }) });
+    sources.add ({ "aif", makeAiff (2, 400, 400, 16, [] (ChunkWriter& w)
+    {
+        ChunkWriter mark (true);
+        mark.writeShort (1);
+        mark.writeShort (1);
+        mark.writeInt (10);
+        mark.out.writeByte (1);
+        mark.out.writeByte ('m');
+        w.writeChunk ("MARK", mark.out.getMemoryBlock());
+    }) });
+
+    {
+        auto flac = test.folder.getChildFile ("source.flac");
+        auto out = std::make_unique<juce::FileOutputStream> (flac);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::FlacAudioFormat().createWriterFor (out.get(), 44100.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        out.release();
+        writer->writeFromAudioSampleBuffer (quellmark::testing::signals::pattern (2, 3000), 0, 3000);
+        writer.reset();
+
+        juce::MemoryBlock data;
+        flac.loadFileAsData (data);
+        sources.add ({ "flac", data });
+    }
+
     auto mp3 = encodeMp3 (test.folder, "short", makeSweep (2, 5000, 22050.0), 22050.0);
 
-    if (mp3 == juce::File())
-        GTEST_SKIP() << "no MP3 encoder";
-
-    juce::MemoryBlock source;
-    mp3.loadFileAsData (source);
-
-    // Cut at many places, and with bytes of the first frames changed.
-    juce::Array<juce::MemoryBlock> variants;
-
-    for (size_t size : { (size_t) 4, (size_t) 50, (size_t) 200, (size_t) 420, (size_t) 700, source.getSize() / 2 })
-        variants.add (juce::MemoryBlock (source.getData(), juce::jmin (size, source.getSize())));
-
-    juce::Random random (60);
-
-    for (int i = 0; i < 40; ++i)
+    if (mp3 != juce::File())
     {
-        auto data = source;
-
-        for (int n = 0; n < 8; ++n)
-            static_cast<juce::uint8*> (data.getData())[random.nextInt ((int) juce::jmin ((size_t) 1500, data.getSize()))] = (juce::uint8) random.nextInt (256);
-
-        variants.add (data);
+        juce::MemoryBlock data;
+        mp3.loadFileAsData (data);
+        sources.add ({ "mp3", data });
     }
 
     auto& cache = test.engine.getAudioFileManager().getAudioFileCache();
     const auto rightOnly = juce::AudioChannelSet::discreteChannels (0);
     juce::AudioChannelSet right;
     right.addChannel (juce::AudioChannelSet::right);
+    juce::Random random (60);
 
-    for (int i = 0; i < variants.size(); ++i)
+    for (auto& [extension, source] : sources)
     {
-        SCOPED_TRACE (i);
-        auto f = save ("damaged" + juce::String (i) + ".mp3", variants.getReference (i));
+        // Cut at many places, and with bytes of the headers and first frames changed.
+        juce::Array<juce::MemoryBlock> variants;
 
-        if (auto reader = open (f))
+        for (size_t size : { (size_t) 4, (size_t) 50, (size_t) 200, (size_t) 420, (size_t) 700, source.getSize() / 2 })
+            variants.add (juce::MemoryBlock (source.getData(), juce::jmin (size, source.getSize())));
+
+        for (int i = 0; i < 40; ++i)
         {
-            // The right channel alone leaves the first destination null.
-            juce::AudioBuffer<float> b (1, 3000);
-            reader->read (&b, 0, 3000, 0, false, true);
-            reader->read (&b, 0, 3000, reader->lengthInSamples - 1000, true, true);
+            auto data = source;
+
+            for (int n = 0; n < 8; ++n)
+                static_cast<juce::uint8*> (data.getData())[random.nextInt ((int) juce::jmin ((size_t) 1500, data.getSize()))] = (juce::uint8) random.nextInt (256);
+
+            variants.add (data);
         }
 
-        if (auto cached = cache.createReader (AudioFile (test.engine, f)))
+        for (int i = 0; i < variants.size(); ++i)
         {
-            juce::AudioBuffer<float> b (1, 2000);
-            cached->readSamples (2000, b, juce::AudioChannelSet::mono(), 0, right, 2000);
-            cached->readSamples (2000, b, juce::AudioChannelSet::mono(), 0, rightOnly, 0);
+            SCOPED_TRACE (extension + " " + juce::String (i));
+            auto f = save ("damaged" + juce::String (i) + "." + extension, variants.getReference (i));
+
+            if (auto reader = open (f))
+            {
+                // The right channel alone leaves the first destination null.
+                juce::AudioBuffer<float> b (1, 3000);
+                reader->read (&b, 0, 3000, 0, false, true);
+                reader->read (&b, 0, 3000, reader->lengthInSamples - 1000, true, true);
+            }
+
+            if (auto cached = cache.createReader (AudioFile (test.engine, f)))
+            {
+                juce::AudioBuffer<float> b (1, 2000);
+                cached->readSamples (2000, b, juce::AudioChannelSet::mono(), 0, right, -1);
+                cached->readSamples (2000, b, juce::AudioChannelSet::mono(), 0, rightOnly, 0);
+            }
         }
     }
 }
