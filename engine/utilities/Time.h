@@ -83,7 +83,6 @@ namespace quellmark::engine
             constexpr bool containsInclusive (PositionType p) const  { return start <= p && p <= end; }
             constexpr bool contains (Range other) const              { return start <= other.start && other.end <= end; }
             constexpr bool overlaps (Range other) const              { return other.start < end && start < other.end; }
-            constexpr bool intersects (Range other) const            { return overlaps (other); }
 
             constexpr Range withStart (PositionType s) const         { return { s, end }; }
             constexpr Range withEnd (PositionType e) const           { return { start, e }; }

@@ -33,20 +33,16 @@ namespace quellmark::engine
             that bar's step starts. Returns the new time in seconds. */
         double addBars (int bars);
 
-        /** The bars and beats at the cursor's time. */
+        /** The bars and beats at the cursor's time, the beat wrapped into the bar also
+            for negative times. */
         BarsAndBeats getBarsAndBeats() const;
 
-        void set (TimePosition t)                           { seekToTime (t.inUnits()); }
         TimePosition getTime() const noexcept               { return TimePosition::fromUnits (time); }
 
         /** The index of the section in force at the cursor's time. */
         int getSectionIndex() const noexcept                { return sectionIndex; }
 
         void addTime (TimeDuration d)                       { seekToTime (time + d.inUnits()); }
-        void addBeats (double numBeats)                     { advanceBeats (numBeats); }
-
-        /** Bars from 0 and beats into the bar, wrapped also for negative times. */
-        BarBeatPosition getBarsBeats() const                { return getBarsAndBeats(); }
 
     private:
         const TempoSections& sections;

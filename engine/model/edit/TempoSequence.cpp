@@ -357,7 +357,7 @@ namespace quellmark::engine
     TempoSectionCursor TempoSequence::createSectionCursor()
     {
         TempoSectionCursor cursor (getTempoSections());
-        cursor.set (TimePosition());
+        cursor.seekToTime (0.0);
         return cursor;
     }
 

@@ -191,16 +191,16 @@ namespace quellmark::engine
                 const auto oldSeconds = duration.seconds->inUnits();
                 const auto& sections = sequence.getTempoSections();
                 TempoSectionCursor cursor (sections);
-                cursor.set (TimePosition::fromUnits (std::abs (oldSeconds)));
+                cursor.seekToTime (std::abs (oldSeconds));
 
-                const auto p = cursor.getBarsBeats();
+                const auto p = cursor.getBarsAndBeats();
                 const auto target = asLength ? v : v - 1;
 
                 switch (partIndex)
                 {
-                    case 1:  cursor.addBeats (target - std::floor (p.beats)); break;
+                    case 1:  cursor.advanceBeats (target - std::floor (p.beats)); break;
                     case 2:  cursor.addBars (target - p.bars); break;
-                    case 0:  cursor.addBeats (v / (double) ticksPerBeat - (p.beats - std::floor (p.beats))); break;
+                    case 0:  cursor.advanceBeats (v / (double) ticksPerBeat - (p.beats - std::floor (p.beats))); break;
                     default: break;
                 }
 

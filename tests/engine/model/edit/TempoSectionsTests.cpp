@@ -187,25 +187,25 @@ TEST (TempoSections, CursorStepsByBeatsAndBars)
 
     auto note = [&]
     {
-        const auto p = cursor.getBarsBeats();
+        const auto p = cursor.getBarsAndBeats();
         steps.add (juce::String (p.bars) + ":" + juce::String (p.beats));
     };
 
-    cursor.set ({});
+    cursor.seekToTime (0.0);
 
-    for (int i = 0; i < 4; ++i)     { note(); cursor.addBeats (1.0); }
+    for (int i = 0; i < 4; ++i)     { note(); cursor.advanceBeats (1.0); }
     note();
     cursor.addBars (1);
-    for (int i = 0; i < 4; ++i)     { note(); cursor.addBeats (1.0); }
+    for (int i = 0; i < 4; ++i)     { note(); cursor.advanceBeats (1.0); }
 
     EXPECT_EQ (steps.joinIntoString (" "), "0:0 0:1 0:2 0:3 1:0 2:0 2:1 2:2 2:3");
 
     steps.clear();
-    cursor.set ({});
+    cursor.seekToTime (0.0);
     cursor.addBars (-2);
     EXPECT_EQ (cursor.getTime(), TimePosition::fromUnits (-4.0));
 
-    for (int i = 0; i < 12; ++i)    { note(); cursor.addBeats (1.0); }
+    for (int i = 0; i < 12; ++i)    { note(); cursor.advanceBeats (1.0); }
     note();
 
     EXPECT_EQ (steps.joinIntoString (" "), "-2:0 -2:1 -2:2 -2:3 -1:0 -1:1 -1:2 -1:3 0:0 0:1 0:2 0:3 1:0");
