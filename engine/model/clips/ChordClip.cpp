@@ -40,7 +40,7 @@ namespace quellmark::engine
 
     void ChordClip::tempoOrPitchChanged()
     {
-        // TODO: ask the generator to regenerate asynchronously once it has an automatic updater.
+        // TODO: ask the pattern generator's automatic updater to regenerate.
         changed();
     }
 

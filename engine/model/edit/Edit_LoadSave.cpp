@@ -214,7 +214,7 @@ namespace quellmark::engine
             for (auto* p : item->getAutomatableParameters())
                 p->getCurveSource().updateInterpolatedPoints();
 
-        // TODO: refresh the curves of every clip effect, once they exist.
+        // TODO: refresh the curves of every clip effect.
     }
 
     void Edit::flushState()
