@@ -140,8 +140,9 @@ namespace quellmark::engine
 
     Clip::Ptr Clip::createEditClipForState (const juce::ValueTree& v, EditItemID id, ClipOwner& owner)
     {
-        // TODO: refuse (with a warning) an edit whose snapshot can't be loaded or that
-        // contains this clip's own edit; every reference gets its clip today.
+        // LATER(ProjectItem): refuse (with a warning) an edit whose item has no length or
+        // whose snapshot contains this clip's own edit; edit items get their stored length
+        // and snapshots their file only from the project, so every reference gets its clip today.
         return new EditClip (v, id, owner, ProjectItemID::fromString (v[IDs::source].toString()));
     }
 

@@ -221,7 +221,7 @@ namespace quellmark::engine
 
         if (forceSaveEvenIfNotModified || edit.hasChanged())
         {
-            // TODO: tell the edit's project that the edit is being saved.
+            // LATER(Project): tell the edit's project (a selectable) that the edit is being saved.
 
             if (offerToDiscardChanges)
             {
@@ -249,7 +249,7 @@ namespace quellmark::engine
 
         tempFile.deleteFile();
 
-        // TODO: update the length of the edit's project item.
+        // LATER(ProjectItem): update the length of the edit's project item and mark the item changed.
 
         edit.resetChangedStatus();
         return true;
@@ -288,7 +288,7 @@ namespace quellmark::engine
                 return false;
         }
 
-        // TODO: an edit of a project becomes a new item of that project; today every
+        // LATER(Project): an edit of a project becomes a new item of that project; today every
         // edit is saved as a loose file.
         {
             CRASH_TRACER

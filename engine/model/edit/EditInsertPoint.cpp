@@ -106,8 +106,8 @@ namespace quellmark::engine
             if (auto* first = candidates.getFirst())
                 track = first;
 
-            // TODO: round the time with the transport's snap type while it snaps to the
-            // timecode; the transport keeps no snap setting, so the time is taken as it is.
+            // LATER(TransportControl): round the time with the transport's snap type while it
+            // snaps to the timecode; the transport keeps no snap type yet, so the time is taken as it is.
             const auto range = getTimeRangeOfSelectedItems (selection);
 
             if (range.getEnd() > range.getStart())

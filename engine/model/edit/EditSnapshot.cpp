@@ -83,7 +83,7 @@ namespace quellmark::engine
     void EditSnapshot::refreshFromProjectManager()
     {
         JUCE_ASSERT_MESSAGE_THREAD
-        // TODO: read the edit file of the snapshot's project item through
+        // LATER(ProjectItem): read the edit file of the snapshot's project item through
         // refreshFromEditFile(), looking the item up in the project manager.
     }
 

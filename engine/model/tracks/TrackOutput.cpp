@@ -324,7 +324,7 @@ namespace quellmark::engine
 
         auto& dm = tracks.getFirst()->edit.engine.getDeviceManager();
 
-        // TODO: show a device's alias; the device lists carry none, so a device shows its name.
+        // LATER(OutputDevice): show a device's alias; the device lists carry none, so a device shows its name.
         // LATER(ControlSurface): leave out the MIDI outputs an active controller takes.
         for (auto& name : dm.getWaveOutputDeviceNames())
         {
