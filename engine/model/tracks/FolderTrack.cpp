@@ -405,7 +405,7 @@ namespace quellmark::engine
         // destructor never runs while the audio thread is kept out.
     }
 
-    float FolderTrack::getVcaDb (TimePosition)
+    float FolderTrack::getVcaDb (TimePosition time)
     {
         const juce::SpinLock::ScopedTryLockType sl (pluginLock);
 
@@ -416,8 +416,9 @@ namespace quellmark::engine
 
         if (auto* vca = vcaPlugin.get(); vca != nullptr && vca->isEnabled())
         {
-            // TODO: bring the parameters to the time first while the VCA's automation is
-            // active (AutomatableEditItem::updateParametersAtTime); the current value stands.
+            // Automation moves the fader, so it is brought to the asked time first
+            // (a VCA without automation keeps its current position).
+            vca->updateParametersAtTime (time);
             const auto position = vca->volParam->getCurrentValue();
             db = position > 0.0f ? 20.0f * std::log (position) + 6.0f : -100.0f;
         }

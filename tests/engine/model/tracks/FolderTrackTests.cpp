@@ -216,6 +216,24 @@ TEST_F (FolderTrackTest, VcaLevelFollowsTheFaderPosition)
     EXPECT_FLOAT_EQ (folder->getVcaDb ({}), 0.0f);
 }
 
+TEST_F (FolderTrackTest, VcaLevelFollowsItsAutomationAtTheAskedTime)
+{
+    auto* vca = folder->getVCAPlugin();
+    ASSERT_NE (vca, nullptr);
+
+    vca->volParam->setParameter (0.1f, juce::dontSendNotification);
+    auto& curve = vca->volParam->getCurve();
+    curve.addPoint (TimePosition(), 1.0f, 0.0f);
+    curve.addPoint (TimePosition::fromUnits (4.0), 0.5f, 0.0f);
+
+    const auto dbOf = [] (float position) { return 20.0f * std::log (position) + 6.0f; };
+
+    // The curve decides, whatever the fader showed before and in whichever order times are asked.
+    EXPECT_NEAR (folder->getVcaDb (TimePosition::fromUnits (4.0)), dbOf (0.5f), 1.0e-4f);
+    EXPECT_NEAR (folder->getVcaDb (TimePosition::fromUnits (2.0)), dbOf (0.75f), 1.0e-4f);
+    EXPECT_NEAR (folder->getVcaDb (TimePosition()), 6.0f, 1.0e-4f);
+}
+
 TEST_F (FolderTrackTest, PluginPointersFollowThePluginList)
 {
     auto* vca = folder->getVCAPlugin();
