@@ -206,8 +206,85 @@ namespace quellmark::engine
             clips.push_back (std::move (entry));
         }
 
-        // TODO: copy the automation under the clips when asked to (withAutomation).
-        juce::ignoreUnused (withAutomation);
+        if (withAutomation)
+        {
+            juce::Array<TrackItem*> items;
+
+            for (auto* c : kept)
+                items.add (c);
+
+            copyAutomationInRange (getTrackTimeSections (items), range);
+        }
+    }
+
+    void Clipboard::Clips::copyAutomationInRange (const juce::Array<TrackTimeSection>& sections, TimeRange range)
+    {
+        if (range.isEmpty() || sections.isEmpty())
+            return;
+
+        constexpr double edgeSeconds = 0.0001;
+        const auto edge = TimeDuration::fromUnits (edgeSeconds);
+        const auto allTracks = getAllTracks (sections.getFirst().track->edit);
+
+        int firstTrack = sections.getFirst().track->edit.engine.getEngineBehaviour().getEditLimits().maxNumTracks;
+        auto copyStart = TimePosition::fromUnits (wholeEditSeconds);
+
+        for (auto& section : sections)
+        {
+            firstTrack = std::min (firstTrack, std::max (0, findTrackPosition (allTracks, section.track)));
+            copyStart = std::min (copyStart, std::max (range.getStart(), section.range.getStart()));
+        }
+
+        for (auto& section : sections)
+        {
+            const auto from = std::max (section.range.getStart(), range.getStart());
+            const auto to = std::max (from, std::min (section.range.getEnd(), range.getEnd()));
+            const auto margin = TimeDuration::fromUnits (std::min ((to - from).inUnits() * 0.5, edgeSeconds));
+
+            for (auto* plugin : section.track->pluginList.getPlugins())
+            {
+                for (auto* parameter : plugin->getAutomatableParameters())
+                {
+                    auto& curve = parameter->getCurve();
+
+                    if (curve.getNumPoints() == 0)
+                        continue;
+
+                    juce::Array<AutomationCurve::AutomationPoint> points;
+
+                    for (auto& p : curve.getAllPoints())
+                        if (p.time >= from + margin && p.time <= to - margin)
+                            points.add (p);
+
+                    if (points.isEmpty())
+                    {
+                        points.add ({ from, curve.getValueAt (from), 1.0f });
+                        points.add ({ to, curve.getValueAt (to), 0.0f });
+                    }
+                    else
+                    {
+                        // Points just inside the ends hold the curve's values there, so
+                        // the pasted shape starts and ends where the original did.
+                        if (points.getFirst().time > from + edge)
+                            points.insert (0, { from + edge, curve.getValueAt (from + edge), 0.0f });
+
+                        if (points.getLast().time < to - edge)
+                            points.add ({ to - edge, curve.getValueAt (to - edge), 0.0f });
+                    }
+
+                    for (auto& p : points)
+                        p.time = TimePosition() + (p.time - copyStart);
+
+                    std::stable_sort (points.begin(), points.end(), [] (const auto& a, const auto& b) { return a.time < b.time; });
+
+                    const auto valueRange = parameter->valueRange.getRange();
+                    automation.push_back ({ plugin->getName(), parameter->paramID,
+                                            std::max (0, findTrackPosition (allTracks, section.track) - firstTrack),
+                                            { valueRange.getStart(), std::max (valueRange.getStart(), valueRange.getEnd()) },
+                                            points });
+                }
+            }
+        }
     }
 
     //==============================================================================
@@ -334,6 +411,8 @@ namespace quellmark::engine
             }
         }
 
+        pasteAutomation (*track, options.targetTime);
+
         if (newClips.isEmpty())
             return false;
 
@@ -357,6 +436,33 @@ namespace quellmark::engine
             edit.getTransport().setPosition (getTimeRangeOfSelectedItems (pasted).getEnd());
 
         return true;
+    }
+
+    void Clipboard::Clips::pasteAutomation (Track& firstTrack, TimePosition pasteTime) const
+    {
+        for (auto& copied : automation)
+        {
+            if (copied.points.isEmpty())
+                continue;
+
+            auto* target = copied.trackOffset == 0 ? &firstTrack : firstTrack.getSiblingTrack (copied.trackOffset, false);
+
+            if (dynamic_cast<ClipTrack*> (target) == nullptr)
+                continue;
+
+            for (auto* plugin : target->pluginList.getPlugins())
+            {
+                if (plugin->getName() != copied.pluginName)
+                    continue;
+
+                if (auto parameter = plugin->getAutomatableParameterByID (copied.paramID))
+                {
+                    TimeRange targetRange (pasteTime, pasteTime);
+                    mergeAutomationPointsIntoCurve (copied.points, copied.valueRange, parameter->getCurve(), targetRange);
+                    break;
+                }
+            }
+        }
     }
 
     bool Clipboard::Clips::pasteIntoEdit (Edit& edit, EditInsertPoint& insertPoint, SelectionManager* selectionManager) const

@@ -12,6 +12,8 @@
 namespace quellmark::engine
 {
     class TempoSequence;
+    class Track;
+    struct TrackTimeSection;
 
     //==============================================================================
     /**
@@ -54,9 +56,16 @@ namespace quellmark::engine
             was when no clip overlaps the range. */
         void copyClipsInRange (const SelectableList&, TimeRange, bool withAutomation);
 
+        /** Copies the points of every automated plugin parameter of the sections' tracks
+            inside each section (cut to the range), with points added just inside the
+            section's ends where the curve has none, so that a paste keeps the shape. */
+        void copyAutomationInRange (const juce::Array<TrackTimeSection>&, TimeRange);
+
         /** Pastes the clips at the target time, each on the track as far from the target
             track as it was from the first copied track; marker, chord and arranger clips
-            go to the edit's track of their kind. True when at least one clip was made. */
+            go to the edit's track of their kind. Copied automation goes into the curve of
+            the same parameter of the first plugin of that name on the track as far from
+            the target track, keeping its spacing. True when at least one clip was made. */
         bool pasteIntoEdit (const PasteOptions&) const override;
 
         /** Like the base, but goes on to the options form when no track was chosen. */
@@ -74,6 +83,8 @@ namespace quellmark::engine
         std::vector<CopiedAutomation> automation;
 
     private:
+        void pasteAutomation (Track& firstTrack, TimePosition) const;
+
         JUCE_DECLARE_NON_COPYABLE (Clips)
     };
 

@@ -328,3 +328,63 @@ TEST_F (ClipboardEdit, PastedClipsKeepTheirTrackDistanceBeatsAndReferences)
     ASSERT_TRUE (content.pasteIntoEdit (options));
     EXPECT_EQ (tracks[2]->getClips().size(), 4);
 }
+
+TEST_F (ClipboardEdit, ClipsCopiedWithAutomationPasteThePointsOfTheirTimeRange)
+{
+    auto* source = addAudioTrack();
+    auto* target = addAudioTrack (source);
+    auto* clip = addClip (*source, 2.0, 6.0);
+
+    auto* plugin = source->pluginList[0];
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_GT (plugin->getNumAutomatableParameters(), 0);
+    auto parameter = plugin->getAutomatableParameter (0);
+
+    auto& curve = parameter->getCurve();
+    const auto valueAt = [&curve] (double t) { return curve.getValueAt (TimePosition::fromUnits (t)); };
+
+    for (auto [time, value] : { std::pair { 1.0, 0.2f }, { 3.0, 0.8f }, { 5.0, 0.4f }, { 8.0, 1.0f } })
+        curve.addPoint (TimePosition::fromUnits (time), value, 0.0f);
+
+    SelectableList selection;
+    selection.add (clip);
+
+    Clipboard::Clips withoutAutomation;
+    withoutAutomation.copyClipsInRange (selection, {}, false);
+    EXPECT_TRUE (withoutAutomation.automation.empty());
+
+    Clipboard::Clips content;
+    content.copyClipsInRange (selection, {}, true);
+    ASSERT_EQ (content.automation.size(), 1u);
+
+    // The points under the clip, with the curve's values held just inside its ends,
+    // relative to the start of the copy.
+    const auto& copied = content.automation[0];
+    EXPECT_EQ (copied.paramID, parameter->paramID);
+    ASSERT_EQ (copied.points.size(), 4);
+
+    struct Expected { double time; float value; };
+    const Expected expected[] = { { 0.0001, valueAt (2.0001) }, { 1.0, 0.8f }, { 3.0, 0.4f }, { 3.9999, valueAt (5.9999) } };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR (copied.points[i].time.inUnits(), expected[i].time, 1.0e-9);
+        EXPECT_FLOAT_EQ (copied.points[i].value, expected[i].value);
+    }
+
+    FixedInsertPoint insertPoint (*edit);
+    ASSERT_TRUE (content.pasteIntoEdit ({ *edit, insertPoint, target, TimePosition::fromUnits (10.0), selectionManager.get() }));
+
+    auto* pastedPlugin = target->pluginList[0];
+    ASSERT_NE (pastedPlugin, nullptr);
+    auto& pasted = pastedPlugin->getAutomatableParameterByID (parameter->paramID)->getCurve();
+    ASSERT_EQ (pasted.getNumPoints(), 4);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR (pasted.getPointTime (i).inUnits(), 10.0 + expected[i].time, 1.0e-9);
+        EXPECT_FLOAT_EQ (pasted.getPointValue (i), expected[i].value);
+    }
+
+    EXPECT_EQ (curve.getNumPoints(), 4);   // the source keeps its own
+}
