@@ -1,7 +1,11 @@
 #include "engine/utilities/TemporaryFileManager.h"
 
+#include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/Clip.h"
+#include "engine/model/edit/EditUtilities.h"
+#include "engine/model/edit/ActiveEditList.h"
 #include "engine/model/edit/Edit.h"
+#include "engine/model/tracks/AudioTrack.h"
 #include "engine/model/tracks/Track.h"
 #include "engine/playback/devices/OutputDevice.h"
 #include "engine/utilities/Engine.h"
@@ -259,20 +263,60 @@ namespace quellmark::engine
             return text.initialSectionContainingOnly ("0123456789").getLargeIntValue();
         };
 
-        juce::Array<juce::File> toDelete;
-
-        for (auto& f : edit.getTempDirectory (false).findChildFiles (juce::File::findFiles, false))
+        // Whether the edit has no use for the file.
+        const auto isOrphanIn = [] (Edit& e, const juce::File& f, juce::int64 itemNumber)
         {
             const auto name = f.getFileName();
+            const auto itemID = EditItemID::fromRawID ((juce::uint64) itemNumber);
 
-            if (getItemNumber (name) == 0)
-                continue;
+            // A render is named by its hash alone, so whether a clip still plays it is
+            // asked of every clip, whatever digits the hash happens to start with.
+            if (name.startsWith (renderFilePrefix))
+                return ! e.areAnyClipsUsingFile (AudioFile (e.engine, f));
 
-            // A clip render or comp whose clip has gone is no use to anyone. Files the
-            // edit might still use (track freezes, proxies, renders) stay.
+            if (itemNumber == 0)
+                return false;
+
             if (name.startsWith (clipFilePrefix) || name.startsWith (compFilePrefix))
-                if (edit.findClipForID (EditItemID::fromRawID ((juce::uint64) getItemNumber (name))) == nullptr)
-                    toDelete.add (f);
+            {
+                auto* clip = e.findClipForID (itemID);
+
+                if (clip == nullptr)
+                    return true;
+
+                if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip))
+                    return ! audioClip->playsFile (AudioFile (e.engine, f));
+
+                return false;
+            }
+
+            if (name.startsWith (trackFreezeFilePrefix))
+                if (auto* track = dynamic_cast<AudioTrack*> (findTrackForID (e, itemID)))
+                    return ! track->isFrozen (Track::FreezeType::individualFreeze);
+
+            // Proxies and files of other kinds stay.
+            return false;
+        };
+
+        // Other live edits may keep their files in the same folder (a clip's preview
+        // edit uses the folder of the clip's edit): a file goes only when none of them
+        // needs it.
+        const auto folder = edit.getTempDirectory (false);
+        juce::Array<Edit*> editsUsingFolder { &edit };
+
+        for (auto* other : edit.engine.getActiveEdits().getEdits())
+            if (other != &edit && other->getTempDirectory (false) == folder)
+                editsUsingFolder.add (other);
+
+        juce::Array<juce::File> toDelete;
+
+        for (auto& f : folder.findChildFiles (juce::File::findFiles, false))
+        {
+            const auto itemNumber = getItemNumber (f.getFileName());
+
+            if (std::all_of (editsUsingFolder.begin(), editsUsingFolder.end(),
+                             [&] (Edit* e) { return isOrphanIn (*e, f, itemNumber); }))
+                toDelete.add (f);
         }
 
         AudioFile::deleteFiles (edit.engine, toDelete);

@@ -70,7 +70,12 @@ namespace quellmark::engine
         static AudioFile getProxyFile (const Edit&, juce::uint64 hash);
 
         /** Deletes the files of the edit's folder that no clip or track of the edit needs
-            any more. Files it cannot tell about stay. */
+            any more: clip renders and comps whose clip is gone or plays something else,
+            freeze files of audio tracks that are no longer frozen on their own, and
+            renders that no clip plays. Proxies and files it cannot tell about stay, and
+            so does every file that another live edit using the same folder needs.
+            Message thread: runs when the edit is initialised and when the transport
+            flushes its files. */
         static void purgeOrphanFreezeAndProxyFiles (Edit&);
 
         /** Deletes files that are no longer needed; runs when the engine is destroyed. */

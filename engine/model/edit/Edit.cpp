@@ -23,6 +23,7 @@
 #include "engine/utilities/EngineBehaviour.h"
 #include "engine/utilities/Identifiers.h"
 #include "engine/utilities/RunOnMessageThread.h"
+#include "engine/utilities/TemporaryFileManager.h"
 #include "engine/project/ProjectManager.h"
 
 #include <limits>
@@ -569,9 +570,12 @@ namespace quellmark::engine
 
         controllerMappingsState = getOrCreateChild (IDs::CONTROLLERMAPPINGS);
         parameterControlMappings->loadFrom (controllerMappingsState);
-        // TODO: purge orphaned freeze and proxy files of this edit.
-
-        runOnMessageThreadAndWait ([this] { loadFinished(); });
+        // The purge also asks the other live edits, which only the message thread may touch.
+        runOnMessageThreadAndWait ([this]
+        {
+            TemporaryFileManager::purgeOrphanFreezeAndProxyFiles (*this);
+            loadFinished();
+        });
 
         cancelPendingChange();
         // TODO: start the change-resetter timer.

@@ -202,12 +202,13 @@ namespace quellmark::engine
             item is unknown), else the path through the edit's path resolver. */
         static juce::File resolveSourceFile (const Edit&, const juce::String& source);
 
-        /** Whether an audio clip on one of the edit's clip tracks uses the file: as its
-            source, its playback proxy or the output of one of its clip effects. */
+        /** Whether a live audio clip of the edit (on a track, in a container clip or in
+            any other owner) uses the file: as its source, its playback proxy or the
+            output of one of its clip effects. Message thread. */
         bool areAnyClipsUsingFile (const AudioFile&) const;
 
-        /** Stops the proxy renders still running for the edit's audio clips and deletes
-            their unfinished files; runs when the edit is destroyed. */
+        /** Stops the proxy renders still running for the edit's live audio clips and
+            deletes their unfinished files; runs when the edit is destroyed. */
         void cancelAllProxyGeneratorJobs() const;
 
         /** Checks that the edit's freeze files still fit it: when there are none, when
@@ -389,6 +390,17 @@ namespace quellmark::engine
                     return found->second;
 
                 return nullptr;
+            }
+
+            juce::Array<ObjectType*> getObjects() const
+            {
+                const juce::ScopedLock sl (lock);
+                juce::Array<ObjectType*> objects;
+
+                for (auto& item : items)
+                    objects.add (item.second);
+
+                return objects;
             }
 
             juce::Array<EditItemID> getIDs() const

@@ -9,7 +9,6 @@
 #include "engine/model/edit/RenderStatusScope.h"
 #include "engine/model/export/Renderer.h"
 #include "engine/model/tracks/AudioTrack.h"
-#include "engine/model/tracks/ClipTrack.h"
 #include "engine/model/tracks/Track.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
@@ -45,10 +44,9 @@ namespace quellmark::engine
 
     bool Edit::areAnyClipsUsingFile (const AudioFile& file) const
     {
-        for (auto* track : getClipTracks (*this))
-            for (auto* clip : track->getClips())
-                if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip); audioClip != nullptr && audioClip->playsFile (file))
-                    return true;
+        for (auto* clip : clipCache.getObjects())
+            if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip); audioClip != nullptr && audioClip->playsFile (file))
+                return true;
 
         return false;
     }
@@ -57,17 +55,14 @@ namespace quellmark::engine
     {
         auto& generator = engine.getAudioFileManager().getProxyGenerator();
 
-        for (auto* track : getClipTracks (*this))
+        for (auto* clip : clipCache.getObjects())
         {
-            for (auto* clip : track->getClips())
+            if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip))
             {
-                if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip))
-                {
-                    const auto proxy = audioClip->getPlaybackProxyFile();
+                const auto proxy = audioClip->getPlaybackProxyFile();
 
-                    if (generator.hasJobFor (proxy))
-                        generator.deleteProxy (proxy);
-                }
+                if (generator.hasJobFor (proxy))
+                    generator.deleteProxy (proxy);
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "engine/utilities/UIBehaviour.h"
 #include "tests/common/TestHelpers.h"
 #include "tests/common/TestEngine.h"
+#include "tests/common/AudioTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,7 @@ TEST_F (TemporaryFileManagerTests, CleanUpDeletesTheOldestFirstWhenThereAreTooMa
 //==============================================================================
 #include "engine/model/clips/Clip.h"
 #include "engine/model/clips/ClipOwner.h"
+#include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/edit/EditUtilities.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "tests/common/TestEngine.h"
@@ -229,34 +231,44 @@ TEST_F (EditTemporaryFilesTests, FreezeFilesCarryTheOutputDeviceID)
     EXPECT_EQ (TemporaryFileManager::getDeviceIDFromFreezeFile (*edit, juce::File ("/x/other.dev.freeze")), "other");
 }
 
-TEST_F (EditTemporaryFilesTests, PurgeDeletesOnlyRendersOfClipsThatAreGone)
+TEST_F (EditTemporaryFilesTests, PurgeDeletesWhatNoClipOrTrackOfTheEditNeeds)
 {
     ASSERT_NE (track, nullptr);
-    auto clip = addClip();
-    ASSERT_NE (clip, nullptr);
+    auto midiClip = addClip();
+    ASSERT_NE (midiClip, nullptr);
 
-    const auto liveComp = TemporaryFileManager::getCompFile (*clip, 1).getFile();
-    const auto folder = liveComp.getParentDirectory();
-    const auto orphanClip = folder.getChildFile ("clip_0_999999_1.wav");
-    const auto orphanComp = folder.getChildFile ("comp_0_999998_2.wav");
+    const auto folder = edit->getTempDirectory (true);
 
-    const juce::File kept[] = { liveComp,
-                                TemporaryFileManager::getProxyFile (*edit, 3).getFile(),
-                                folder.getChildFile ("trackFreeze_0_999997.freeze"),
-                                folder.getChildFile ("render_4.wav"),
-                                folder.getChildFile ("clip_notanumber.wav") };
+    // An audio clip that plays a render kept in the edit's folder.
+    const auto usedRender = folder.getChildFile ("render_5.wav");
+    ASSERT_TRUE (quellmark::testing::writeWavFile (usedRender, quellmark::testing::signals::pattern (2, 441), 44100.0, 16));
+    auto* audioClip = insertWaveClipForFile (*track, "Audio", usedRender,
+                                             { { TimePosition::fromUnits (2.0), TimePosition::fromUnits (2.01) }, {} },
+                                             DeleteExistingClips::no);
+    ASSERT_NE (audioClip, nullptr);
+    ASSERT_TRUE (edit->areAnyClipsUsingFile (AudioFile (testEngine.engine, usedRender)));
 
-    for (auto& f : kept)
-        f.replaceWithText ("x");
+    struct Case { juce::File file; bool kept; };
+    const Case cases[] = {
+        { TemporaryFileManager::getCompFile (*midiClip, 1).getFile(),      true },     // a clip that plays no audio file
+        { TemporaryFileManager::getCompFile (*audioClip, 7).getFile(),     false },    // an audio clip that plays something else
+        { folder.getChildFile ("clip_0_999999_1.wav"),                     false },    // no such clip
+        { folder.getChildFile ("comp_0_999998_2.wav"),                     false },
+        { TemporaryFileManager::getProxyFile (*edit, 3).getFile(),         true },
+        { folder.getChildFile ("trackFreeze_0_999997.freeze"),             true },     // no such track
+        { getFreezeFileForTrack (*track),                                  false },    // a track that isn't frozen
+        { usedRender,                                                      true },
+        { folder.getChildFile ("render_4.wav"),                            false },    // hashes starting with a digit too
+        { folder.getChildFile ("render_abc.wav"),                          false },
+        { folder.getChildFile ("clip_notanumber.wav"),                     true },
+    };
 
-    orphanClip.replaceWithText ("x");
-    orphanComp.replaceWithText ("x");
+    for (auto& c : cases)
+        if (! c.file.existsAsFile())
+            c.file.replaceWithText ("x");
 
     TemporaryFileManager::purgeOrphanFreezeAndProxyFiles (*edit);
 
-    EXPECT_FALSE (orphanClip.exists());
-    EXPECT_FALSE (orphanComp.exists());
-
-    for (auto& f : kept)
-        EXPECT_TRUE (f.exists()) << f.getFileName();
+    for (auto& c : cases)
+        EXPECT_EQ (c.file.exists(), c.kept) << c.file.getFileName();
 }

@@ -5,6 +5,8 @@
 #include "engine/model/clips/effects/ClipEffects.h"
 #include "engine/model/edit/EditUtilities.h"
 #include "engine/model/tracks/AudioTrack.h"
+#include "engine/utilities/TemporaryFileManager.h"
+#include "tests/common/AudioTestHelpers.h"
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
@@ -168,4 +170,81 @@ TEST_F (EditClipFilesTests, ACopyThatAnotherClipStillPlaysIsKeptWhenOneClipMoves
 
     EXPECT_TRUE (shared.getFile().existsAsFile());
     EXPECT_TRUE (edit->areAnyClipsUsingFile (shared));
+}
+
+TEST_F (EditClipFilesTests, OpeningAnEditPurgesWhatItNoLongerNeedsAndKeepsWhatItPlays)
+{
+    const ProjectItemID id (0x5e, 0x6f);
+    const auto folder = testEngine.engine.getTemporaryFileManager().getTempDirectory()
+                          .getChildFile ("edit_" + id.toStringSuitableForFilename());
+    ASSERT_TRUE (folder.createDirectory());
+
+    // Track 11 is frozen on its own, track 12 is not.
+    juce::ValueTree state (IDs::EDIT);
+    state.appendChild (juce::ValueTree (IDs::TRACK, { { IDs::id, 11 }, { IDs::frozenIndividually, true } }), nullptr);
+    state.appendChild (juce::ValueTree (IDs::TRACK, { { IDs::id, 12 } }), nullptr);
+
+    const auto frozenTracksFile = folder.getChildFile ("trackFreeze_0_11.freeze");
+    const auto unfrozenTracksFile = folder.getChildFile ("trackFreeze_0_12.freeze");
+    const auto orphan = folder.getChildFile ("clip_0_999999_1.wav");
+
+    for (const auto& f : { frozenTracksFile, unfrozenTracksFile, orphan })
+        ASSERT_TRUE (f.replaceWithText ("x"));
+
+    quellmark::testing::TestEngine::EditSpec spec;
+    spec.state = state;
+    spec.projectItemID = id;
+    spec.pathResolver = quellmark::testing::TestEngine::resolveAbsolutePathsOnly;
+    edit = testEngine.createEditWith (spec);
+
+    EXPECT_TRUE (frozenTracksFile.existsAsFile());
+    EXPECT_FALSE (unfrozenTracksFile.exists());
+    EXPECT_FALSE (orphan.exists());
+
+    auto* frozen = dynamic_cast<AudioTrack*> (findTrackForID (*edit, EditItemID::fromRawID (11)));
+    ASSERT_NE (frozen, nullptr);
+    EXPECT_TRUE (frozen->isFrozen (Track::FreezeType::individualFreeze));
+
+    // A clip's effect render made in one session is still there in the next.
+    auto* clip = insertWaveClipForFile (*dynamic_cast<AudioTrack*> (findTrackForID (*edit, EditItemID::fromRawID (12))),
+                                        "Effects", writeSource ("source.wav"),
+                                        { { TimePosition(), TimePosition::fromUnits (0.1) }, {} }, DeleteExistingClips::no);
+    ASSERT_NE (clip, nullptr);
+    clip->state.appendChild (juce::ValueTree (IDs::EFFECTS, {}, { juce::ValueTree (IDs::EFFECT, { { IDs::type, "invert" } }) }), nullptr);
+
+    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&]
+    {
+        return clip->getRenderJob() == nullptr && ! clip->isProxyCheckPending()
+                 && clip->getCurrentSourceFile().getFileName().startsWith ("render_")
+                 && clip->getCurrentSourceFile().existsAsFile();
+    }, 30000));
+
+    const auto render = clip->getCurrentSourceFile();
+    spec.state = edit->state.createCopy();
+    edit.reset();
+
+    edit = testEngine.createEditWith (spec);
+    EXPECT_TRUE (render.existsAsFile());
+}
+
+TEST_F (EditClipFilesTests, APurgeKeepsWhatAnotherEditUsingTheSameFolderPlays)
+{
+    ASSERT_NE (track, nullptr);
+    const auto folder = edit->getTempDirectory (true);
+    const auto played = folder.getChildFile ("render_5.wav");
+    const auto unused = folder.getChildFile ("render_6.wav");
+
+    for (auto& f : { played, unused })
+        ASSERT_TRUE (quellmark::testing::writeWavFile (f, quellmark::testing::signals::pattern (2, 441), 44100.0, 16));
+
+    ASSERT_NE (insertWaveClipForFile (*track, "Render", played, { { TimePosition(), TimePosition::fromUnits (0.01) }, {} },
+                                      DeleteExistingClips::no), nullptr);
+
+    // A preview edit of a clip works in the folder of the clip's edit.
+    auto preview = testEngine.createEdit();
+    preview->setTempDirectory (folder);
+    TemporaryFileManager::purgeOrphanFreezeAndProxyFiles (*preview);
+
+    EXPECT_TRUE (played.existsAsFile());
+    EXPECT_FALSE (unused.exists());
 }
