@@ -247,6 +247,17 @@ namespace quellmark::engine
             return ! mappedReaders.isEmpty();
         }
 
+        /** Lets go of the file so that the next read maps it afresh: for a file that
+            has changed. A mapping that the mapper is making now is waited for and let go
+            of too, as is a failed attempt's wait (it may have seen the file half written).
+        */
+        void release()
+        {
+            const juce::ScopedLock sl (lock);
+            openFailed = false;
+            unmap();
+        }
+
         void unmap()
         {
             const ScopedMapWrite sw (mapLock);
@@ -957,7 +968,7 @@ namespace quellmark::engine
         const juce::ScopedReadLock sl (fileListLock);
 
         for (auto* f : files)
-            f->unmap();
+            f->release();
     }
 
     void AudioFileCache::releaseFile (const AudioFile& file)
@@ -966,7 +977,7 @@ namespace quellmark::engine
 
         for (auto* f : files)
             if (f->file.getHash() == file.getHash())
-                f->unmap();
+                f->release();
     }
 
     void AudioFileCache::clearOpenFailedFlag (const AudioFile& file)

@@ -132,7 +132,9 @@ namespace quellmark::engine
         /** Unmaps every file; the readers stay and the mapper maps the files again. */
         void releaseAllFiles();
 
-        /** Unmaps one file, so that it can be overwritten, moved or deleted. */
+        /** Unmaps one file, so that it can be overwritten, moved or deleted. A mapping
+            being made while this runs is let go of too, and a failed attempt no longer
+            delays the next one: after this returns, the next read sees the file as it is then. */
         void releaseFile (const AudioFile&);
 
         /** Lets the mapper retry a file that failed to map at once, without waiting

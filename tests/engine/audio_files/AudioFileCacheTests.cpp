@@ -401,3 +401,29 @@ TEST_F (AudioFileCacheTests, AFileCutShortWhileMappedReadsSilenceAndIsMappedAgai
         EXPECT_TRUE (isSilent (out, 500, 500));
     }
 }
+
+TEST_F (AudioFileCacheTests, AReleasedFileIsReadAfreshEvenIfItFailedToMapWhileBeingRewritten)
+{
+    cache.stopThreads();
+
+    auto file = test.writeAudioFile ("rewritten.wav", quellmark::testing::signals::pattern (1, 1000));
+    auto reader = cache.createReader (file);
+    const auto mono = juce::AudioChannelSet::canonicalChannelSet (1);
+    juce::AudioBuffer<float> out (1, 100);
+    ASSERT_TRUE (reader->readSamples (100, out, mono, 0, mono, -1));
+
+    // A writer replaces the file; a read in between finds nothing to map.
+    cache.releaseFile (file);
+    ASSERT_TRUE (file.getFile().deleteFile());
+    reader->setReadPosition (0);
+    EXPECT_FALSE (reader->readSamples (100, out, mono, 0, mono, -1));
+
+    juce::AudioBuffer<float> shifted (1, 1000);
+    shifted.copyFrom (0, 0, quellmark::testing::signals::pattern (1, 1300), 0, 300, 1000);
+    test.writeAudioFile ("rewritten.wav", shifted);
+    cache.releaseFile (file);
+
+    reader->setReadPosition (0);
+    ASSERT_TRUE (reader->readSamples (100, out, mono, 0, mono, -1));
+    expectChannelEquals (out, 0, quellmark::testing::readAudioFile (file.getFile()), 0, 0, 0, 100);
+}
