@@ -2,6 +2,7 @@
 
 #include "engine/audio_files/ForwardingInputStream.h"
 
+#include <cstring>
 #include <vector>
 
 namespace quellmark::engine
@@ -293,9 +294,25 @@ namespace quellmark::engine
             {
                 if (type == "COMM")
                 {
-                    juce::uint8 comm[8];
+                    juce::uint8 comm[22] = {};
+                    const auto commSize = length > 18 ? 22 : 18;
 
-                    if (length < 18 || ! readBytes (in, dataStart, comm, 8))
+                    if (length < 18 || ! readBytes (in, dataStart, comm, commSize))
+                    {
+                        refusal = describeDamage ("AIFF");
+                        return false;
+                    }
+
+                    // JUCE gives up on a sample rate or compression it can't read only after
+                    // taking the frame count, leaving the byte order unset; its memory-mapped
+                    // reader then reads that unset flag (found by fuzzing).
+                    const bool rateReadable = comm[8] == 0x40 && comm[9] <= 0x1c;
+                    bool compressionReadable = commSize == 18;
+
+                    for (auto* name : { "NONE", "twos", "sowt", "fl32", "FL32" })
+                        compressionReadable = compressionReadable || std::memcmp (comm + 18, name, 4) == 0;
+
+                    if (! (rateReadable && compressionReadable))
                     {
                         refusal = describeDamage ("AIFF");
                         return false;

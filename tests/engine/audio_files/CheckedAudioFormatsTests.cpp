@@ -305,6 +305,29 @@ TEST_F (CheckedAudioFormatsTests, AiffSampleSizesItCannotReadAreRefused)
     }
 }
 
+TEST_F (CheckedAudioFormatsTests, AiffSampleRatesAndCompressionsItCannotReadAreRefusedByBothReaders)
+{
+    // Found by fuzzing: JUCE gave up on such a header after taking the frame count, and
+    // its memory-mapped reader then read a byte-order flag that was never set.
+    auto unreadableRate = makeAiff (2, 10, 10);
+    static_cast<juce::uint8*> (unreadableRate.getData())[28] = 0x36;
+
+    auto unknownCompression = makeAiff (2, 10, 10);
+    unknownCompression.insert ("ABCD", 4, 38);
+    auto* bytes = static_cast<juce::uint8*> (unknownCompression.getData());
+    bytes[19] = 22;  // the COMM chunk's length
+    const auto formLength = (juce::uint32) unknownCompression.getSize() - 8;
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = (juce::uint8) (formLength >> (24 - 8 * i));
+
+    for (auto& data : { unreadableRate, unknownCompression })
+    {
+        auto f = save ("unreadable.aif", data);
+        EXPECT_EQ (open (f), nullptr);
+        EXPECT_EQ (openMapped (*formats.getAiffFormat(), f), nullptr);
+    }
+}
+
 TEST_F (CheckedAudioFormatsTests, AifcFilesOpenLikeAifFiles)
 {
     const auto data = makeAiff (2, 100, 100);
