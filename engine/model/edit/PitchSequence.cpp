@@ -155,6 +155,10 @@ namespace quellmark::engine
         if (list->objects.isEmpty())
             insertPitchAtBeat ({}, 60);
 
+        // Pitch points start sections of the tempo map, which needs beats that editing can produce.
+        for (auto* p : list->objects)
+            TempoSequence::limitLoadedValue (p->state, IDs::startBeat, 0.0, TempoSequence::maxPointBeat, 0.0);
+
         sortPoints();
         edit.getTempoSequence().rebuildTempoMap();
     }

@@ -150,7 +150,7 @@ namespace quellmark::engine
 
             const auto& p = sections.back();
             const int barsPassed = toBarCount (std::ceil ((s.startTime - p.firstBarTime) * p.beatRate / p.numerator - 0.00001));
-            s.firstBarNumber = p.firstBarNumber + barsPassed;
+            s.firstBarNumber = toBarCount ((double) p.firstBarNumber + barsPassed);
 
             const double barBeat = (double) std::lround (p.beatsToFirstBar + p.startBeat) + barsPassed * (double) p.numerator;
             s.beatsToFirstBar = barBeat - s.startBeat;
@@ -385,11 +385,11 @@ namespace quellmark::engine
         {
             const auto& s = sections[i - 1];
 
-            if (s.firstBarNumber == bars + 1 && beats >= s.numeratorBeforeFirstBar - s.beatsToFirstBar)
+            if (s.firstBarNumber == (juce::int64) bars + 1 && beats >= s.numeratorBeforeFirstBar - s.beatsToFirstBar)
                 return TimePosition::fromUnits (s.firstBarTime - (s.numeratorBeforeFirstBar - beats) * s.beatDuration);
 
             if (bars >= s.firstBarNumber || i == 1)
-                return TimePosition::fromUnits (((bars - s.firstBarNumber) * (double) s.numerator + beats) * s.beatDuration + s.firstBarTime);
+                return TimePosition::fromUnits ((((double) bars - s.firstBarNumber) * s.numerator + beats) * s.beatDuration + s.firstBarTime);
         }
 
         return {};

@@ -173,17 +173,7 @@ namespace quellmark::engine
 
         // A damaged file may hold any number here; the map's arithmetic needs values
         // in the ranges that editing can produce.
-        auto limit = [] (juce::ValueTree point, const juce::Identifier& id, double lowest, double highest, double fallback)
-        {
-            if (! point.hasProperty (id))
-                return;
-
-            const double value = point[id];
-            const double limited = std::isfinite (value) ? juce::jlimit (lowest, highest, value) : fallback;
-
-            if (limited != value)
-                point.setProperty (id, limited, nullptr);
-        };
+        auto limit = limitLoadedValue;
 
         for (auto* t : getTempos())
         {
@@ -221,6 +211,19 @@ namespace quellmark::engine
         }
 
         rebuildTempoMap();
+    }
+
+    void TempoSequence::limitLoadedValue (juce::ValueTree point, const juce::Identifier& id,
+                                          double lowest, double highest, double fallback)
+    {
+        if (! point.hasProperty (id))
+            return;
+
+        const double value = point[id];
+        const double limited = std::isfinite (value) ? juce::jlimit (lowest, highest, value) : fallback;
+
+        if (limited != value)
+            point.setProperty (id, limited, nullptr);
     }
 
     //==============================================================================

@@ -157,6 +157,12 @@ namespace quellmark::engine
         /** The largest beat a tempo or time-signature point can be moved to. */
         static constexpr double maxPointBeat = 134217727.0;
 
+        /** Repairs a number property of a loaded point, without undo: a value outside the
+            range is limited to it, one that is not a number becomes the fallback, and a
+            missing one stays missing. */
+        static void limitLoadedValue (juce::ValueTree point, const juce::Identifier&,
+                                      double lowest, double highest, double fallback);
+
         class TempoSettingList;
         class TimeSigList;
 

@@ -2,6 +2,7 @@
 
 #include "engine/model/clips/Clip.h"
 #include "engine/model/edit/Edit.h"
+#include "engine/model/edit/PitchSequence.h"
 #include "engine/model/tracks/ClipTrack.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/common/TestEngine.h"
@@ -99,8 +100,17 @@ TEST (TempoSequence, DamagedPointsAreBroughtIntoRangeOnLoading)
     tempoState.appendChild (juce::ValueTree (IDs::TIMESIG, { { IDs::startBeat, "nan" }, { IDs::numerator, 7 } }), nullptr);
     state.appendChild (tempoState, nullptr);
 
+    // Pitch points start sections of the map too; two far out once added up past an int.
+    juce::ValueTree pitchState (IDs::PITCHSEQUENCE);
+    pitchState.appendChild (juce::ValueTree (IDs::PITCH, { { IDs::startBeat, 1.0e300 }, { IDs::pitch, 62 } }), nullptr);
+    pitchState.appendChild (juce::ValueTree (IDs::PITCH, { { IDs::startBeat, 3.0e300 }, { IDs::pitch, 64 } }), nullptr);
+    state.appendChild (pitchState, nullptr);
+
     auto edit = testEngine.createEdit (state);
     auto& sequence = edit->getTempoSequence();
+
+    for (auto* p : edit->getPitchSequence().getPitches())
+        EXPECT_LE (p->startBeat.get().inUnits(), TempoSequence::maxPointBeat);
 
     ASSERT_EQ (sequence.getNumTempos(), 2);
     EXPECT_EQ (sequence.getTempo (0)->bpm.get(), TempoSetting::minBPM);
