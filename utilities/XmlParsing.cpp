@@ -52,8 +52,30 @@ namespace quellmark_utilities
 
     namespace
     {
+        /** JUCE's parser loops for ever on a processing instruction followed by text inside
+            an element (found by fuzzing), so text with "<?" after the start of its first
+            element is refused. Files we read never hold one there. */
+        bool hasInstructionInsideElements (const juce::String& text)
+        {
+            for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            {
+                if (*p == '<' && (juce::CharacterFunctions::isLetter (p[1]) || p[1] == '_' || p[1] == ':'))
+                    return p.indexOf (juce::CharPointer_ASCII ("<?")) >= 0;
+            }
+
+            return false;
+        }
+
         std::unique_ptr<juce::XmlElement> parseCheckedText (const juce::String& text, juce::String* error)
         {
+            if (hasInstructionInsideElements (text))
+            {
+                if (error != nullptr)
+                    *error = "The text holds a processing instruction (\"<?\") inside its elements";
+
+                return {};
+            }
+
             juce::XmlDocument document (text);
             auto xml = document.getDocumentElement();
 

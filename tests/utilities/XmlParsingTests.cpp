@@ -79,3 +79,15 @@ TEST (XmlParsing, ReadsUTF8WithOrWithoutAMarkAndUTF16WithAMark)
     EXPECT_EQ (parseXmlFile (file, &error), nullptr);
     EXPECT_EQ (error, "The file could not be read");
 }
+
+TEST (XmlParsing, RefusesProcessingInstructionsInsideElements)
+{
+    // JUCE's parser looped for ever on the first of these (found by fuzzing).
+    juce::String error;
+    EXPECT_EQ (parseXmlText ("<EDIT>x<?xml?>y><TRACK/></EDIT>", &error), nullptr);
+    EXPECT_TRUE (error.contains ("processing instruction")) << error;
+    EXPECT_EQ (parseXmlText ("<EDIT><?pi?><TRACK/></EDIT>"), nullptr);
+
+    // Before the first element they are what a header looks like.
+    EXPECT_NE (parseXmlText ("<?xml version=\"1.0\"?>\n<?other?>\n<!-- c --><EDIT a=\"1\"/>"), nullptr);
+}
