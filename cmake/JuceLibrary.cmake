@@ -25,7 +25,7 @@ get_target_property (QM_JUCE_MODULE_PATH juce::juce_core INTERFACE_JUCE_MODULE_P
 target_include_directories (quellmark_juce SYSTEM INTERFACE "${QM_JUCE_MODULE_PATH}")
 
 target_compile_definitions (quellmark_juce PUBLIC
-    $<IF:$<CONFIG:Debug>,DEBUG=1;_DEBUG=1,NDEBUG=1;_NDEBUG=1>
+    $<IF:$<CONFIG:Debug,Debugging>,DEBUG=1;_DEBUG=1,NDEBUG=1;_NDEBUG=1>
     LINUX=1
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     JUCE_STANDALONE_APPLICATION=1
@@ -52,5 +52,13 @@ target_link_libraries (quellmark_juce PUBLIC
     PkgConfig::QM_CODECS PkgConfig::QM_CURL PkgConfig::QM_GUI PkgConfig::QM_AUDIO
     Threads::Threads ${CMAKE_DL_LIBS} rt atomic)
 
-# JUCE's own sources are not ours to warn about; they are built optimised once.
-target_compile_options (quellmark_juce PRIVATE -w -O2 -g0)
+# JUCE's own sources are not ours to warn about; they are built optimised once,
+# except in the Debugging build, which steps into them too.
+target_compile_options (quellmark_juce PRIVATE -w $<IF:$<CONFIG:Debugging>,-Og;-g,-O2;-g0>)
+
+# Undefined behaviour inside JUCE is reported and, unless scripts/sanitizers/ubsan.supp
+# names it as not ours, still halts the run (UBSAN_OPTIONS=halt_on_error=1); only
+# recoverable checks can be suppressed.
+if (QUELLMARK_SANITIZE MATCHES "undefined")
+    target_compile_options (quellmark_juce PRIVATE -fsanitize-recover=undefined)
+endif()
