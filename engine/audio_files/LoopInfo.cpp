@@ -3,7 +3,8 @@
 #include "engine/audio_files/AudioFileFormatManager.h"
 #include "engine/audio_files/AudioFileInfo.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/AudioFileIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "utilities/XmlParsing.h"
 
 #include <cmath>

@@ -2,7 +2,8 @@
 
 #include "engine/midi/MidiList.h"
 #include "engine/model/edit/TempoSequence.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/MidiIdentifiers.h"
 
 namespace quellmark::engine
 {

@@ -2,7 +2,8 @@
 
 #include "engine/midi/MidiClipTiming.h"
 #include "engine/model/clips/MidiClip.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/MidiIdentifiers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -2,7 +2,7 @@
 #include "engine/model/edit/ActiveEditList.h"
 #include "engine/model/edit/Edit.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/TransportIdentifiers.h"
 #include "engine/utilities/TemporaryFileManager.h"
 
 namespace quellmark::engine

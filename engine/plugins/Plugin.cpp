@@ -1,7 +1,8 @@
 #include "engine/plugins/Plugin.h"
 
 #include "engine/model/edit/Edit.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
 
 namespace quellmark::engine
 {

@@ -3,7 +3,7 @@
 #include "engine/model/edit/Edit.h"
 #include "engine/plugins/PluginManager.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
 
 namespace quellmark::engine
 {

@@ -10,7 +10,7 @@
 #include "engine/plugins/internal/VCAPlugin.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/selection/SelectionManager.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
 
 #include <optional>
 

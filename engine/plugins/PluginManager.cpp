@@ -5,7 +5,7 @@
 #include "engine/plugins/internal/PitchShiftPlugin.h"
 #include "engine/plugins/internal/VCAPlugin.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 namespace quellmark::engine
 {

@@ -1,6 +1,7 @@
 #include "engine/project/ProjectManager.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/ProjectIdentifiers.h"
 #include "engine/utilities/PropertyStorage.h"
 
 namespace quellmark::engine

@@ -20,7 +20,9 @@
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/EngineBehaviour.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/AudioFileIdentifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 #include <algorithm>
 #include <map>

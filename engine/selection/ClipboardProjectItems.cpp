@@ -16,7 +16,8 @@
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/CrashTracer.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "engine/utilities/UIBehaviour.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

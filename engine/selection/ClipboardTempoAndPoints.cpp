@@ -4,7 +4,8 @@
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/model/edit/TimecodeSnapType.h"
 #include "engine/selection/SelectionManager.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/EditIdentifiers.h"
 
 #include <cmath>
 

@@ -7,7 +7,8 @@
 #include "engine/model/tracks/TrackList.h"
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/CrashTracer.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
 
 #include <map>
 

@@ -17,7 +17,9 @@
 #include "engine/selection/ClipboardProjectItems.h"
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/EditIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
+#include "engine/utilities/identifiers/TransportIdentifiers.h"
 #include "engine/utilities/UIBehaviour.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

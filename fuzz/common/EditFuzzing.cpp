@@ -4,7 +4,7 @@
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/EditFileLoading.h"
 #include "engine/model/edit/TempoSequence.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 namespace quellmark::fuzzing
 {

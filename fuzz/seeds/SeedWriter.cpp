@@ -10,7 +10,7 @@
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/model/tracks/FolderTrack.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "fuzz/common/FuzzSupport.h"
 
 #include <cmath>

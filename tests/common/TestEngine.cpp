@@ -2,6 +2,8 @@
 
 #include "engine/audio_files/AudioFileUtils.h"
 #include "engine/model/tracks/Track.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 namespace quellmark::testing
 {

@@ -4,7 +4,6 @@
 #include "engine/model/automation/AutomationCurve.h"
 #include "engine/model/automation/AutomationCurveSource.h"
 #include "engine/model/edit/Edit.h"
-#include "engine/utilities/Identifiers.h"
 
 namespace quellmark::engine
 {

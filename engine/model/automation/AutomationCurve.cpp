@@ -1,6 +1,7 @@
 #include "engine/model/automation/AutomationCurve.h"
 #include "engine/model/automation/AutomatableParameter.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/AutomationIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 #include <cmath>
 

@@ -3,7 +3,8 @@
 #include "engine/model/automation/AutomatableEditItem.h"
 #include "engine/model/automation/AutomatableParameter.h"
 #include "engine/model/edit/Edit.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/AutomationIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 namespace quellmark::engine
 {

@@ -1,7 +1,7 @@
 #include "engine/model/automation/MacroParameter.h"
 
 #include "engine/model/automation/MacroParameterList.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 namespace quellmark::engine
 {

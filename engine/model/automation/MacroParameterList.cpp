@@ -1,6 +1,6 @@
 #include "engine/model/automation/MacroParameterList.h"
 
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
 
 namespace quellmark::engine
 {

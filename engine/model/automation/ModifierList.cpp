@@ -2,7 +2,7 @@
 #include "engine/model/edit/Edit.h"
 #include "engine/selection/SelectionManager.h"
 
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
 
 namespace quellmark::engine
 {

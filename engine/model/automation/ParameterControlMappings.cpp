@@ -2,7 +2,8 @@
 #include "engine/model/automation/AutomatableEditItem.h"
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/EditUtilities.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/AutomationIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 namespace quellmark::engine
 {

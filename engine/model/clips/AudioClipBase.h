@@ -8,7 +8,7 @@
 #include "engine/model/export/RenderManager.h"
 #include "engine/timestretch/TimeStretcher.h"
 #include "engine/utilities/ResamplingQuality.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 #include "utilities/AsyncFunctionCaller.h"
 
 namespace quellmark::engine

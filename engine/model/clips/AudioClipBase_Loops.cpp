@@ -4,7 +4,8 @@
 #include "engine/audio_files/AudioFileFormatManager.h"
 #include "engine/utilities/Engine.h"
 #include "engine/model/edit/Edit.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/utilities/BeatDetector.h"
 

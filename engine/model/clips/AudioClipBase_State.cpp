@@ -3,7 +3,11 @@
 #include "engine/model/clips/effects/ClipEffects.h"
 #include "engine/model/edit/Edit.h"
 #include "engine/model/tracks/Track.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/AudioFileIdentifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/MidiIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
 #include "engine/midi/PatternGenerator.h"
 #include "engine/selection/SelectionManager.h"
 

@@ -4,7 +4,7 @@
 #include "engine/model/clips/ClipOwner.h"
 #include "engine/model/edit/Edit.h"
 #include "engine/model/tracks/Track.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/MidiIdentifiers.h"
 
 namespace quellmark::engine
 {

@@ -18,7 +18,9 @@
 #include "engine/model/tracks/Track.h"
 #include "engine/project/ProjectItemID.h"
 #include "engine/selection/SelectionManager.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 
 namespace quellmark::engine
 {

@@ -17,7 +17,11 @@
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/EngineBehaviour.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/AudioFileIdentifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 #include "engine/utilities/PropertyStorage.h"
 #include "engine/utilities/UIBehaviour.h"
 

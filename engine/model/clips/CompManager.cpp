@@ -6,7 +6,8 @@
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/model/edit/TempoSetting.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "engine/utilities/ValueTreeAllEventListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -6,7 +6,7 @@
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/clips/WaveCompManager.h"
 #include "engine/model/edit/Edit.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 
 namespace quellmark::engine
 {

@@ -3,7 +3,8 @@
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/model/edit/TimeSigSetting.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 #include <map>
 

@@ -5,7 +5,7 @@
 #include "engine/model/edit/MarkerManager.h"
 #include "engine/model/tracks/Track.h"
 #include "engine/selection/SelectionManager.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 
 namespace quellmark::engine
 {

@@ -16,7 +16,9 @@
 #include "engine/utilities/CrashTracer.h"
 #include "engine/utilities/EngineBehaviour.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/MidiIdentifiers.h"
 #include "engine/utilities/UIBehaviour.h"
 
 namespace quellmark::engine

@@ -8,7 +8,8 @@
 #include "engine/model/edit/Edit.h"
 #include "engine/utilities/CrashTracer.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "engine/utilities/UIBehaviour.h"
 
 namespace quellmark::engine

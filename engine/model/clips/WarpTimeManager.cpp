@@ -6,7 +6,7 @@
 #include "engine/model/clips/WarpTimeManagerRegistry.h"
 #include "engine/model/edit/Edit.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 
 #include <bit>
 #include <cmath>

@@ -11,6 +11,7 @@
 #include "engine/utilities/Engine.h"
 
 #include <cmath>
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 
 namespace quellmark::engine
 {

@@ -21,7 +21,8 @@
 #include "engine/project/Project.h"
 #include "engine/project/ProjectManager.h"
 #include "engine/utilities/CrashTracer.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "engine/utilities/RunOnMessageThread.h"
 #include "engine/utilities/UIBehaviour.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/model/clips/AudioClipBase.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 
 namespace quellmark::engine
 {

@@ -1,6 +1,6 @@
 #include "engine/model/edit/EditItemID.h"
 #include "engine/model/edit/Edit.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 namespace quellmark::engine
 {

@@ -1,7 +1,11 @@
 #include "engine/model/edit/EditItemIDRemapping.h"
 
 #include "engine/model/edit/Edit.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/EditIdentifiers.h"
+#include "engine/utilities/identifiers/RenderIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 
 #include <algorithm>
 #include <iterator>

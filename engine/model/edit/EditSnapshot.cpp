@@ -1,7 +1,13 @@
 #include "engine/model/edit/EditSnapshot.h"
 #include "engine/utilities/SharedInstance.h"
 
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/AudioFileIdentifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/EditIdentifiers.h"
+#include "engine/utilities/identifiers/MidiIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
+#include "engine/utilities/identifiers/TransportIdentifiers.h"
 #include "utilities/XmlParsing.h"
 
 namespace quellmark::engine

@@ -18,7 +18,7 @@
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/CrashTracer.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/EditIdentifiers.h"
 #include "engine/utilities/TemporaryFileManager.h"
 
 // The edit's temporary folder, the files its clips keep there, and its group-freeze files.

@@ -15,7 +15,13 @@
 #include "engine/utilities/AudioUtilities.h"
 #include "engine/utilities/CrashTracer.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/AudioFileIdentifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/EditIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
+#include "engine/utilities/identifiers/TransportIdentifiers.h"
 #include "engine/utilities/PropertyStorage.h"
 
 #include <cmath>

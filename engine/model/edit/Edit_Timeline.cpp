@@ -10,7 +10,6 @@
 #include "engine/model/tracks/Track.h"
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
 #include "engine/utilities/PropertyStorage.h"
 
 // The edit's length, its times of interest, inserting space, and how it counts time.

@@ -21,7 +21,8 @@
 #include "engine/utilities/CrashTracer.h"
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/EngineBehaviour.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 #include "engine/utilities/UIBehaviour.h"
 
 // Making, finding, inserting, moving and deleting an edit's tracks.

@@ -9,7 +9,7 @@
 #include "engine/model/tracks/MarkerTrack.h"
 #include "engine/utilities/CrashTracer.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 #include "engine/utilities/PropertyStorage.h"
 
 namespace quellmark::engine

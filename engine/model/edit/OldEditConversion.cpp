@@ -4,7 +4,15 @@
 #include "engine/model/edit/EditItemID.h"
 #include "engine/model/edit/EditItemIDRemapping.h"
 #include "engine/model/tracks/TrackItem.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/AudioFileIdentifiers.h"
+#include "engine/utilities/identifiers/AutomationIdentifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/EditIdentifiers.h"
+#include "engine/utilities/identifiers/MidiIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
+#include "engine/utilities/identifiers/TransportIdentifiers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,8 @@
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/model/tracks/TempoTrack.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/EditIdentifiers.h"
+#include "engine/utilities/identifiers/MidiIdentifiers.h"
 
 #include <cmath>
 

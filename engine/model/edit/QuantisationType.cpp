@@ -2,7 +2,9 @@
 
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/TempoSequence.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/EditIdentifiers.h"
 
 namespace quellmark::engine
 {

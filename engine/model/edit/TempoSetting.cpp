@@ -2,7 +2,8 @@
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/model/edit/TimeSigSetting.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/AudioFileIdentifiers.h"
+#include "engine/utilities/identifiers/EditIdentifiers.h"
 
 namespace quellmark::engine
 {

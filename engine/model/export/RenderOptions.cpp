@@ -1,6 +1,6 @@
 #include "engine/model/export/RenderOptions.h"
 
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/RenderIdentifiers.h"
 
 namespace quellmark::engine
 {

@@ -9,7 +9,7 @@
 #include "engine/utilities/CrashTracer.h"
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/EngineBehaviour.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "engine/utilities/UIBehaviour.h"
 
 #include <algorithm>

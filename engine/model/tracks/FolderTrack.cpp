@@ -8,7 +8,9 @@
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/CrashTracer.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 #include "engine/utilities/UIBehaviour.h"
 
 #include <algorithm>

@@ -12,7 +12,9 @@
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/CrashTracer.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 
 namespace quellmark::engine
 {

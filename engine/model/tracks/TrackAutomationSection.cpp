@@ -2,7 +2,7 @@
 
 #include "engine/model/automation/AutomatableEditItem.h"
 #include "engine/plugins/Plugin.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 #include <algorithm>
 #include <cmath>

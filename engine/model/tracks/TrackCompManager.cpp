@@ -4,7 +4,9 @@
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/model/tracks/Track.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 #include "engine/utilities/PropertyStorage.h"
 
 #include <limits>

@@ -1,5 +1,5 @@
 #include "engine/model/tracks/TrackItem.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 
 namespace quellmark::engine
 {

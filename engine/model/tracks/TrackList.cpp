@@ -2,7 +2,7 @@
 
 #include "engine/model/edit/Edit.h"
 #include "engine/model/tracks/Track.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 
 namespace quellmark::engine
 {

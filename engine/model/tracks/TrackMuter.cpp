@@ -1,6 +1,8 @@
 #include "engine/model/tracks/TrackMuter.h"
 
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 
 namespace quellmark::engine
 {

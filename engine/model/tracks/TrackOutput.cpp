@@ -5,7 +5,8 @@
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/playback/devices/DeviceManager.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 
 #include <optional>
 

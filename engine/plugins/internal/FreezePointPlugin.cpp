@@ -4,7 +4,8 @@
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/plugins/PluginList.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
 #include "engine/utilities/PropertyStorage.h"
 
 namespace quellmark::engine

@@ -1,6 +1,7 @@
 #include "engine/plugins/internal/LevelMeterPlugin.h"
 
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
 
 namespace quellmark::engine
 {

@@ -2,7 +2,8 @@
 
 #include "engine/model/edit/Edit.h"
 #include "engine/utilities/AudioUtilities.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
 
 namespace quellmark::engine
 {

@@ -3,7 +3,7 @@
 #include "engine/audio_files/AudioFileInfo.h"
 #include "engine/audio_files/AudioFileUtils.h"
 #include "engine/audio_files/AudioFileWriter.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>

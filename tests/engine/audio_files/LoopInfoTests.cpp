@@ -1,7 +1,8 @@
 #include "engine/audio_files/AudioFileFormatManager.h"
 #include "engine/audio_files/AudioFileInfo.h"
 #include "engine/audio_files/LoopInfo.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/AudioFileIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,6 @@
 #include "engine/audio_files/AudioFileManager.h"
 #include "engine/audio_files/QuellmarkThumbnailCache.h"
 #include "engine/model/edit/Edit.h"
-#include "engine/utilities/Identifiers.h"
 #include "engine/utilities/TemporaryFileManager.h"
 #include "tests/common/TestEngine.h"
 #include "utilities/FileWatcher.h"

@@ -1,5 +1,6 @@
 #include "engine/midi/MidiList.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/MidiIdentifiers.h"
 #include "tests/common/TestHelpers.h"
 
 #include <gtest/gtest.h>

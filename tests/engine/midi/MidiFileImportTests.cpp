@@ -1,6 +1,5 @@
 #include "engine/midi/MidiList.h"
 #include "engine/model/edit/Edit.h"
-#include "engine/utilities/Identifiers.h"
 #include "tests/common/TestHelpers.h"
 #include "tests/common/TestEngine.h"
 

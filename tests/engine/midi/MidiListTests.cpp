@@ -1,6 +1,7 @@
 #include "engine/midi/MidiList.h"
 #include "engine/midi/MidiUtilities.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/MidiIdentifiers.h"
 
 #include <gtest/gtest.h>
 

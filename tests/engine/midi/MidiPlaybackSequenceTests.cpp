@@ -2,7 +2,8 @@
 #include "engine/midi/SelectedMidiEvents.h"
 #include "engine/selection/SelectionManager.h"
 #include "engine/model/clips/MidiClip.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/MidiIdentifiers.h"
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,8 @@
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/MidiIdentifiers.h"
 
 using namespace quellmark::engine;
 

@@ -1,6 +1,6 @@
 #include "engine/plugins/PluginCache.h"
 #include "engine/plugins/internal/PitchShiftPlugin.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 using namespace quellmark::engine;
 

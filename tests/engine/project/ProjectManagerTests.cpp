@@ -1,7 +1,7 @@
 #include "engine/project/ProjectManager.h"
 
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ProjectIdentifiers.h"
 #include "tests/common/TestHelpers.h"
 #include "tests/common/TestEngine.h"
 

@@ -9,6 +9,7 @@
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 namespace quellmark::engine
 {

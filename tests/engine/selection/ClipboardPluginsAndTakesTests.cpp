@@ -11,6 +11,8 @@
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
 
 namespace quellmark::engine
 {

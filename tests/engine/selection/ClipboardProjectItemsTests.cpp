@@ -5,7 +5,6 @@
 #include "engine/model/edit/EditUtilities.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/model/tracks/FolderTrack.h"
-#include "engine/utilities/Identifiers.h"
 #include "engine/model/tracks/ClipTrack.h"
 #include "engine/project/Project.h"
 #include "engine/project/ProjectManager.h"

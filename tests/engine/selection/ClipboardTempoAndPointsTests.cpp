@@ -6,6 +6,7 @@
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
+#include "engine/utilities/identifiers/EditIdentifiers.h"
 
 namespace quellmark::engine
 {

@@ -14,7 +14,9 @@
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/EngineBehaviour.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
 #include "tests/common/TestHelpers.h"
 #include "tests/common/TestEngine.h"
 

@@ -8,6 +8,9 @@
 #include "tests/engine/model/edit/RegionEditTestEdit.h"
 
 #include <gtest/gtest.h>
+#include "engine/utilities/identifiers/EditIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
+#include "engine/utilities/identifiers/TransportIdentifiers.h"
 
 using namespace quellmark::engine;
 

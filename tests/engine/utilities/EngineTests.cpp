@@ -12,7 +12,7 @@
 #include "engine/utilities/AudioScratchBuffer.h"
 #include "engine/utilities/BackgroundJobManager.h"
 #include "engine/utilities/EngineBehaviour.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ProjectIdentifiers.h"
 #include "engine/utilities/TemporaryFileManager.h"
 #include "engine/utilities/UIBehaviour.h"
 #include "tests/common/TestHelpers.h"

@@ -159,6 +159,8 @@ TEST_F (TemporaryFileManagerTests, CleanUpDeletesTheOldestFirstWhenThereAreTooMa
 #include "engine/model/edit/EditUtilities.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "tests/common/TestEngine.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 
 namespace
 {

@@ -15,7 +15,8 @@
 #include "engine/model/edit/Edit.h"
 #include "engine/plugins/Plugin.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "engine/utilities/TemporaryFileManager.h"
 #include "engine/utilities/UIBehaviour.h"
 

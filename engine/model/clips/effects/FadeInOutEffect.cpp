@@ -6,7 +6,7 @@
 #include "engine/playback/graph/SpeedRampAudioNode.h"
 #include "engine/playback/graph/TimedMutingAudioNode.h"
 #include "engine/playback/graph/WaveAudioNode.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 
 #include <limits>
 

@@ -4,7 +4,7 @@
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/AudioScratchBuffer.h"
 #include "engine/utilities/CrashTracer.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 
 namespace quellmark::engine
 {

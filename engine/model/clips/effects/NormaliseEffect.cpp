@@ -3,7 +3,7 @@
 #include "engine/model/edit/Edit.h"
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/CrashTracer.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 
 #include <cmath>
 

@@ -7,7 +7,9 @@
 #include "engine/playback/graph/WaveAudioNode.h"
 #include "engine/plugins/PluginCache.h"
 #include "engine/selection/SelectionManager.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
 #include "engine/utilities/RunOnMessageThread.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

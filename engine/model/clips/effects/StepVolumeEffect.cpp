@@ -9,7 +9,7 @@
 #include "engine/playback/graph/TimedMutingAudioNode.h"
 #include "engine/playback/graph/WaveAudioNode.h"
 #include "engine/selection/SelectionManager.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 
 #include <cmath>
 #include <limits>

@@ -7,7 +7,8 @@
 #include "engine/playback/graph/PluginAudioNode.h"
 #include "engine/playback/graph/WaveAudioNode.h"
 #include "engine/selection/SelectionManager.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

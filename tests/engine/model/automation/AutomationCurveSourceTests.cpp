@@ -3,7 +3,10 @@
 #include "engine/plugins/PluginCache.h"
 #include "engine/plugins/PluginManager.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/AutomationIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>

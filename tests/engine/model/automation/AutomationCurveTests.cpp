@@ -1,5 +1,5 @@
 #include "engine/model/automation/AutomationCurve.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/AutomationIdentifiers.h"
 
 #include <gtest/gtest.h>
 

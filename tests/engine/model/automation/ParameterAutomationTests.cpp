@@ -2,7 +2,8 @@
 #include "engine/model/automation/AutomationCurveSource.h"
 #include "engine/plugins/PluginCache.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/AutomationIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 #include "engine/model/automation/ParameterControlMappings.h"
 #include "engine/model/edit/Edit.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/AutomationIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>

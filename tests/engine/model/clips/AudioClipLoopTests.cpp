@@ -4,6 +4,8 @@
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 using namespace quellmark::engine;
 using quellmark::testing::TestEdit;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 
 // An audio clip rendered offline through the block-based nodes, as playback hears it:
 // the clip's playback file over the clip's time, from its offset, looping over its loop

@@ -6,6 +6,7 @@
 #include "tests/common/AudioTestHelpers.h"
 
 #include <gtest/gtest.h>
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 
 using namespace quellmark::engine;
 using quellmark::testing::readAudioFile;

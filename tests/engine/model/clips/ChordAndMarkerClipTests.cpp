@@ -9,6 +9,8 @@
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/MidiIdentifiers.h"
 
 using namespace quellmark::engine;
 

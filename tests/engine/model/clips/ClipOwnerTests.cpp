@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 
 using namespace quellmark::engine;
 using quellmark::testing::TestEdit;

@@ -5,6 +5,9 @@
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 
 using namespace quellmark::engine;
 using quellmark::testing::TestEdit;

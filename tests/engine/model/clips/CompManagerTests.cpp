@@ -5,6 +5,8 @@
 #include "tests/engine/model/clips/CompTestEdit.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 using namespace quellmark::engine;
 using quellmark::testing::CompTestEdit;

@@ -3,6 +3,8 @@
 #include "engine/midi/MidiSysexEvent.h"
 #include "engine/model/clips/MidiCompManager.h"
 #include "tests/engine/model/clips/CompTestEdit.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 using namespace quellmark::engine;
 using quellmark::testing::CompTestEdit;

@@ -3,6 +3,7 @@
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 
 using namespace quellmark::engine;
 using quellmark::testing::TestEdit;

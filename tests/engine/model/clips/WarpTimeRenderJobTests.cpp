@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 
 using namespace quellmark::engine;
 

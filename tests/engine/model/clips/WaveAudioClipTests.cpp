@@ -4,6 +4,9 @@
 #include "tests/engine/model/clips/WaveTakeTestEdit.h"
 
 #include <gtest/gtest.h>
+#include "engine/utilities/identifiers/AudioFileIdentifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 using namespace quellmark::engine;
 using quellmark::testing::TestEdit;

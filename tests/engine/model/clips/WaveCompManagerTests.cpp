@@ -13,6 +13,8 @@
 #include <cmath>
 #include <csignal>
 #include <sys/resource.h>
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 using namespace quellmark::engine;
 using quellmark::testing::WaveTakeTestEdit;

@@ -13,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/EditIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 
 using namespace quellmark::engine;
 

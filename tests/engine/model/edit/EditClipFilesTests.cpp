@@ -8,6 +8,9 @@
 #include "engine/utilities/TemporaryFileManager.h"
 #include "tests/common/AudioTestHelpers.h"
 #include "tests/common/TestEngine.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 
 #include <gtest/gtest.h>
 

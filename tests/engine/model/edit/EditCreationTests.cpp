@@ -5,7 +5,8 @@
 #include "engine/model/edit/EditFileLoading.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/model/tracks/ClipTrack.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/EditIdentifiers.h"
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>

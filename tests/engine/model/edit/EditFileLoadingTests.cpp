@@ -2,7 +2,9 @@
 
 #include "engine/model/edit/Edit.h"
 #include "engine/utilities/Engine.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/EditIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 #include "engine/utilities/PropertyStorage.h"
 #include "tests/common/TestHelpers.h"
 #include "tests/common/TestEngine.h"

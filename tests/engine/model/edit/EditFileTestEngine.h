@@ -4,6 +4,7 @@
 #include "tests/common/TestEngine.h"
 
 #include <memory>
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 namespace quellmark::testing
 {

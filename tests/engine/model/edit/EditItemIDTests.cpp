@@ -1,5 +1,5 @@
 #include "engine/model/edit/EditItemID.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,8 @@
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
+#include "engine/utilities/identifiers/EditIdentifiers.h"
+#include "engine/utilities/identifiers/TransportIdentifiers.h"
 
 using namespace quellmark::engine;
 

@@ -19,6 +19,10 @@
 
 #include <thread>
 #include <vector>
+#include "engine/utilities/identifiers/AudioFileIdentifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/EditIdentifiers.h"
+#include "engine/utilities/identifiers/MidiIdentifiers.h"
 
 namespace
 {

@@ -2,6 +2,7 @@
 
 #include "engine/model/edit/EditSnapshot.h"
 #include "tests/common/TestEngine.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 namespace quellmark::testing
 {

@@ -15,6 +15,13 @@
 
 #include <set>
 #include <thread>
+#include "engine/utilities/identifiers/AudioFileIdentifiers.h"
+#include "engine/utilities/identifiers/AutomationIdentifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/EditIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 
 using namespace quellmark::engine;
 

@@ -8,7 +8,8 @@
 #include "engine/model/tracks/TrackList.h"
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/EngineBehaviour.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 #include "tests/common/TestHelpers.h"
 
 #include <gtest/gtest.h>

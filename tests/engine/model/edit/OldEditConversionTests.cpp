@@ -5,7 +5,10 @@
 #include "engine/model/edit/TempoSetting.h"
 #include "engine/model/edit/TimeSigSetting.h"
 #include "engine/project/Project.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/EditIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/TempoSequence.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>

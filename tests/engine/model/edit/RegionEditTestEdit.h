@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <stdexcept>
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 
 namespace quellmark::testing
 {

@@ -3,6 +3,7 @@
 #include "engine/model/edit/RenderStatusScope.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/common/TestEngine.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
 
 namespace quellmark::testing
 {

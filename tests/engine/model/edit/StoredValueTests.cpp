@@ -1,6 +1,7 @@
 #include "engine/model/edit/TimecodeDisplayFormat.h"
 #include "engine/utilities/AtomicWrapper.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 #include "engine/utilities/ValueConverters.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <thread>
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 
 using namespace quellmark::engine;
 

@@ -10,6 +10,8 @@
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/TrackIdentifiers.h"
 
 using namespace quellmark::engine;
 

@@ -3,7 +3,7 @@
 #include "engine/model/clips/Clip.h"
 #include "engine/model/edit/TempoSequence.h"
 #include "engine/model/tracks/ClipTrack.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 #include "tests/common/TestEngine.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "engine/playback/graph/PluginAudioNode.h"
-#include "engine/utilities/Identifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
 #include "tests/common/TestEngine.h"
 #include "tests/engine/playback/graph/NodeTestHelpers.h"
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 
 using namespace quellmark::engine;
 using quellmark::testing::readAudioFile;

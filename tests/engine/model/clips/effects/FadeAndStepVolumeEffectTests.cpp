@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <thread>
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
 
 using namespace quellmark::engine;
 using quellmark::testing::readAudioFile;

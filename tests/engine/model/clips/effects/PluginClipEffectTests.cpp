@@ -15,6 +15,9 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include "engine/utilities/identifiers/ClipIdentifiers.h"
+#include "engine/utilities/identifiers/CommonIdentifiers.h"
+#include "engine/utilities/identifiers/PluginIdentifiers.h"
 
 using namespace quellmark::engine;
 using quellmark::testing::readAudioFile;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Plugins, racks, macro parameters, modifiers and their connections.
+// Upper-case names are element types, the rest property names; they are also the
+// tag and attribute names of stored files, so a name never changes once it is written.
+namespace quellmark::engine::IDs
+{
+   #define QUELLMARK_DECLARE_ID(name)  inline const juce::Identifier name (#name);
+
+    QUELLMARK_DECLARE_ID (AUXBUSNAMES)
+    QUELLMARK_DECLARE_ID (BREAKPOINTOSCILLATOR)
+    QUELLMARK_DECLARE_ID (CONNECTION)
+    QUELLMARK_DECLARE_ID (ENVELOPEFOLLOWER)
+    QUELLMARK_DECLARE_ID (LFO)
+    QUELLMARK_DECLARE_ID (LFOS)
+    QUELLMARK_DECLARE_ID (MACRO)
+    QUELLMARK_DECLARE_ID (MACROPARAMETER)
+    QUELLMARK_DECLARE_ID (MACROPARAMETERS)
+    QUELLMARK_DECLARE_ID (MASTERPLUGINS)
+    QUELLMARK_DECLARE_ID (MASTERVOLUME)
+    QUELLMARK_DECLARE_ID (MIDITRACKER)
+    QUELLMARK_DECLARE_ID (MODIFIERASSIGNMENTS)
+    QUELLMARK_DECLARE_ID (MODIFIERS)
+    QUELLMARK_DECLARE_ID (PLUGIN)
+    QUELLMARK_DECLARE_ID (PLUGININSTANCE)
+    QUELLMARK_DECLARE_ID (PRESETMETADATA)
+    QUELLMARK_DECLARE_ID (RACK)
+    QUELLMARK_DECLARE_ID (RACKS)
+    QUELLMARK_DECLARE_ID (RANDOM)
+    QUELLMARK_DECLARE_ID (SIDECHAINCONNECTION)
+
+   #undef QUELLMARK_DECLARE_ID
+}
