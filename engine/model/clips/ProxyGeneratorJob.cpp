@@ -17,7 +17,7 @@ namespace quellmark::engine
     {
         constexpr int stretchBlockSize = 1024;
         constexpr int copyBlockSize = 65536;
-        constexpr int readTimeoutMs = 5000;
+        constexpr int proxyReadTimeoutMs = 5000;
 
         /** One segment of the clip, stretched by its own stretcher and placed into the
             blocks it overlaps, with its crossfades applied. */
@@ -179,7 +179,7 @@ namespace quellmark::engine
                 for (int c = 0; c < numChannels; ++c)
                     dest[c] = reinterpret_cast<int*> (in.getWritePointer (c));
 
-                reader->readSamples (dest, numChannels, numFrames, readTimeoutMs);
+                reader->readSamples (dest, numChannels, numFrames, proxyReadTimeoutMs);
 
                 if (! reader->isFloatingPoint())
                     for (int c = 0; c < numChannels; ++c)

@@ -18,7 +18,7 @@ namespace quellmark::engine
         constexpr double minStretch = 0.10001;
         constexpr double maxStretch = 19.9999;
         constexpr int detectionBlockSize = 32768;
-        constexpr int readTimeoutMs = 5000;
+        constexpr int warpReadTimeoutMs = 5000;
         constexpr double minTransientGap = 0.1;
         constexpr int maxThinningPasses = 10;
 
@@ -507,7 +507,7 @@ namespace quellmark::engine
     {
         const auto channels = juce::AudioChannelSet::canonicalChannelSet (numChannels);
         buffer.clear();
-        return reader->readSamples (numSamples, buffer, channels, 0, channels, readTimeoutMs);
+        return reader->readSamples (numSamples, buffer, channels, 0, channels, warpReadTimeoutMs);
     }
 
     bool TransientDetectionJob::renderNextBlock()

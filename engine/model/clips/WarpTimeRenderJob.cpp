@@ -17,15 +17,15 @@ namespace quellmark::engine
 {
     namespace
     {
-        constexpr int renderBlockSize = 1024;
+        constexpr int warpRenderBlockSize = 1024;
 
         /** Collects rendered audio and writes it in whole blocks, keeping the progress. */
         struct BlockWriter
         {
             BlockWriter (AudioFileWriter& w, int numChannels, juce::int64 totalSamples,
                          juce::ThreadPoolJob* job, std::atomic<float>& p)
-                : writer (w), block (numChannels, renderBlockSize), stopCheck (job), progress (p),
-                  numBlocks (juce::jmax ((juce::int64) 1, (totalSamples + renderBlockSize - 1) / renderBlockSize))
+                : writer (w), block (numChannels, warpRenderBlockSize), stopCheck (job), progress (p),
+                  numBlocks (juce::jmax ((juce::int64) 1, (totalSamples + warpRenderBlockSize - 1) / warpRenderBlockSize))
             {
             }
 
@@ -34,7 +34,7 @@ namespace quellmark::engine
             {
                 while (numSamples > 0)
                 {
-                    const int n = juce::jmin (numSamples, renderBlockSize - filled);
+                    const int n = juce::jmin (numSamples, warpRenderBlockSize - filled);
 
                     for (int ch = 0; ch < block.getNumChannels(); ++ch)
                         block.copyFrom (ch, filled, source, juce::jmin (ch, source.getNumChannels() - 1), startSample, n);
@@ -43,7 +43,7 @@ namespace quellmark::engine
                     startSample += n;
                     numSamples -= n;
 
-                    if (filled == renderBlockSize && ! writeBlock())
+                    if (filled == warpRenderBlockSize && ! writeBlock())
                         return false;
                 }
 
@@ -52,12 +52,12 @@ namespace quellmark::engine
 
             bool addSilence (juce::int64 numSamples)
             {
-                juce::AudioBuffer<float> silence (block.getNumChannels(), renderBlockSize);
+                juce::AudioBuffer<float> silence (block.getNumChannels(), warpRenderBlockSize);
                 silence.clear();
 
                 while (numSamples > 0)
                 {
-                    const int n = (int) juce::jmin ((juce::int64) renderBlockSize, numSamples);
+                    const int n = (int) juce::jmin ((juce::int64) warpRenderBlockSize, numSamples);
 
                     if (! add (silence, 0, n))
                         return false;
@@ -101,11 +101,11 @@ namespace quellmark::engine
 
         bool copySource (juce::AudioFormatReader& reader, const Segment& s, BlockWriter& out)
         {
-            juce::AudioBuffer<float> buffer ((int) reader.numChannels, renderBlockSize);
+            juce::AudioBuffer<float> buffer ((int) reader.numChannels, warpRenderBlockSize);
 
             for (auto pos = s.sourceStart; pos < s.sourceEnd;)
             {
-                const int n = (int) juce::jmin ((juce::int64) renderBlockSize, s.sourceEnd - pos);
+                const int n = (int) juce::jmin ((juce::int64) warpRenderBlockSize, s.sourceEnd - pos);
 
                 // Reads before the start or past the end of the file give silence.
                 reader.read (&buffer, 0, n, pos, true, true);
@@ -127,15 +127,15 @@ namespace quellmark::engine
             auto remaining = s.outEnd - s.outStart;
 
             TimeStretcher stretcher;
-            stretcher.initialise (reader.sampleRate, renderBlockSize, numChannels, mode, options, false);
+            stretcher.initialise (reader.sampleRate, warpRenderBlockSize, numChannels, mode, options, false);
 
             if (! stretcher.isInitialised()
                  || ! stretcher.setSpeedAndPitch ((double) remaining / (double) sourceLength, 0.0f))
                 return false;
 
-            const int maxNeeded = juce::jmax (renderBlockSize, stretcher.getMaxFramesNeeded());
-            AudioFifo input (numChannels, maxNeeded * 2), output (numChannels, renderBlockSize * 4);
-            juce::AudioBuffer<float> inBuffer (numChannels, maxNeeded), outBuffer (numChannels, renderBlockSize);
+            const int maxNeeded = juce::jmax (warpRenderBlockSize, stretcher.getMaxFramesNeeded());
+            AudioFifo input (numChannels, maxNeeded * 2), output (numChannels, warpRenderBlockSize * 4);
+            juce::AudioBuffer<float> inBuffer (numChannels, maxNeeded), outBuffer (numChannels, warpRenderBlockSize);
             auto pos = s.sourceStart;
 
             while (remaining > 0)

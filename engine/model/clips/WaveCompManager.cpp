@@ -38,7 +38,7 @@ namespace quellmark::engine
         constexpr int renderDelayMs = 500;
         constexpr int flattenRetryMs = 250;
         constexpr int repaintIntervalMs = 40;
-        constexpr int renderBlockSize = 32768;
+        constexpr int compRenderBlockSize = 32768;
 
         // Comp item ids are drawn below this, so they stay clear of the ids that
         // projects count up from.
@@ -52,7 +52,7 @@ namespace quellmark::engine
             return { TimePosition::fromUnits (start), TimePosition::fromUnits (end) };
         }
 
-        Project::Ptr findProjectOf (const Edit& edit)
+        Project::Ptr findEditProject (const Edit& edit)
         {
             return edit.engine.getProjectManager().findProjectWithId (edit.getProjectItemID().getProjectID());
         }
@@ -151,7 +151,7 @@ namespace quellmark::engine
     ProjectItemID WaveCompManager::createCompItemID (const Edit& edit, juce::Random& random)
     {
         const auto projectID = edit.getProjectItemID().getProjectID();
-        const auto project = findProjectOf (edit);
+        const auto project = findEditProject (edit);
         ProjectItemID id;
 
         // A drawn id that names an item already would make two items one.
@@ -387,13 +387,13 @@ namespace quellmark::engine
 
         NodePlayInfo info;
         info.sampleRate = sampleRate;
-        info.blockSizeSamples = renderBlockSize;
+        info.blockSizeSamples = compRenderBlockSize;
         info.playhead = &playHead;
         combiner.prepareNodeToPlay (info);
 
         // At least stereo: the takes are played in stereo; the writer takes the channels it has.
         const int bufferChannels = juce::jmax (2, numChannels);
-        juce::AudioBuffer<float> buffer (bufferChannels, renderBlockSize);
+        juce::AudioBuffer<float> buffer (bufferChannels, compRenderBlockSize);
 
         BlockRenderContext rc;
         rc.setPlayHead (&playHead);
@@ -416,7 +416,7 @@ namespace quellmark::engine
                 break;
             }
 
-            const auto numSamples = (int) juce::jmin ((juce::int64) renderBlockSize, totalSamples - done);
+            const auto numSamples = (int) juce::jmin ((juce::int64) compRenderBlockSize, totalSamples - done);
 
             if (numSamples <= 0)
                 break;
@@ -561,7 +561,7 @@ namespace quellmark::engine
 
     ProjectItem::Ptr WaveCompManager::ensureItemForTake (const juce::ValueTree& take)
     {
-        auto project = findProjectOf (waveClip.edit);
+        auto project = findEditProject (waveClip.edit);
 
         if (project == nullptr)
             return {};
@@ -593,7 +593,7 @@ namespace quellmark::engine
 
     juce::File WaveCompManager::getFlattenedCompFile (int takeIndex) const
     {
-        const auto project = findProjectOf (waveClip.edit);
+        const auto project = findEditProject (waveClip.edit);
         const auto ids = waveClip.listTakeItems();
 
         if (project == nullptr || ids.isEmpty())

@@ -16,12 +16,12 @@ namespace quellmark::engine
 {
     namespace
     {
-        constexpr int userWaitMs = 250;
-        constexpr juce::int64 renderBlockSize = 512;
+        constexpr int pitchShiftUserWaitMs = 250;
+        constexpr juce::int64 pitchShiftRenderBlockSize = 512;
 
         // The shifter needs input ahead of its output; a second of pre-roll lets it
         // settle before the first sample that is written.
-        constexpr double prerollSeconds = 1.0;
+        constexpr double pitchShiftPrerollSeconds = 1.0;
     }
 
     PitchShiftEffect::PitchShiftEffect (const juce::ValueTree& v, ClipEffects& owner)
@@ -62,7 +62,7 @@ namespace quellmark::engine
     {
         ClipEffect::treeChanged();
         renderHold = std::make_unique<ClipEffects::RenderHold> (clipEffects);
-        startTimer (userWaitMs);
+        startTimer (pitchShiftUserWaitMs);
     }
 
     void PitchShiftEffect::timerCallback()
@@ -93,7 +93,7 @@ namespace quellmark::engine
         if (plugin != nullptr)
             node = std::make_unique<PluginAudioNode> (plugin, std::move (node));
 
-        return new AudioNodeRenderJob (edit.engine, getOutputFile(), source, renderBlockSize, std::move (node), prerollSeconds);
+        return new AudioNodeRenderJob (edit.engine, getOutputFile(), source, pitchShiftRenderBlockSize, std::move (node), pitchShiftPrerollSeconds);
     }
 
     void PitchShiftEffect::showProperties (SelectionManager& sm)

@@ -18,14 +18,14 @@ namespace quellmark::engine
 {
     namespace
     {
-        constexpr int userWaitMs = 250;
-        constexpr juce::int64 renderBlockSize = 512;
+        constexpr int pluginUserWaitMs = 250;
+        constexpr juce::int64 pluginRenderBlockSize = 512;
 
         // Plugins may need input ahead of their output (latency, look-ahead); a second
         // of pre-roll lets them settle before the first sample that is written.
-        constexpr double prerollSeconds = 1.0;
+        constexpr double pluginPrerollSeconds = 1.0;
 
-        juce::int64 hashText (const juce::String& s)
+        juce::int64 hashPluginText (const juce::String& s)
         {
             return s.hashCode64();
         }
@@ -37,7 +37,7 @@ namespace quellmark::engine
         public:
             PluginEffectRenderJob (std::shared_ptr<std::atomic<int>> counter, Engine& e, const AudioFile& dest,
                                    const AudioFile& src, std::unique_ptr<AudioNode> rootNode, double preroll)
-                : AudioNodeRenderJob (e, dest, src, renderBlockSize, std::move (rootNode), preroll),
+                : AudioNodeRenderJob (e, dest, src, pluginRenderBlockSize, std::move (rootNode), preroll),
                   runningRenders (std::move (counter))
             {
             }
@@ -78,7 +78,7 @@ namespace quellmark::engine
         const auto parent = effectState.getParent();
         const int index = parent.isValid() ? parent.indexOf (effectState) : -1;
 
-        auto h = hashText (juce::String (index + 1));
+        auto h = hashPluginText (juce::String (index + 1));
         const auto params = plugin.getAutomatableParameters();
 
         for (int i = params.size(); --i >= 0;)
@@ -89,14 +89,14 @@ namespace quellmark::engine
 
             if (numPoints == 0)
             {
-                h = hashText (juce::String (h) + juce::String ((double) param.getCurrentValue()));
+                h = hashPluginText (juce::String (h) + juce::String ((double) param.getCurrentValue()));
                 continue;
             }
 
             for (int j = 0; j < numPoints; ++j)
             {
                 const auto point = curve.getPoint (j);
-                h = hashText (juce::String (h) + juce::String (point.time.inUnits())
+                h = hashPluginText (juce::String (h) + juce::String (point.time.inUnits())
                                 + juce::String ((double) point.value) + juce::String ((double) point.curve));
             }
         }
@@ -196,7 +196,7 @@ namespace quellmark::engine
         if (renderHold == nullptr)
             renderHold = std::make_unique<ClipEffects::RenderHold> (clipEffects);
 
-        startTimer (userWaitMs);
+        startTimer (pluginUserWaitMs);
     }
 
     void PluginEffect::timerCallback()
@@ -235,7 +235,7 @@ namespace quellmark::engine
         }
 
         ClipEffectRenderJob::Ptr job (new PluginEffectRenderJob (runningRenders, edit.engine, getOutputFile(), source,
-                                                                 std::move (node), prerollSeconds));
+                                                                 std::move (node), pluginPrerollSeconds));
 
         if (pluginUnloadInhibitor != nullptr)
         {

@@ -18,8 +18,8 @@ namespace quellmark::engine
 {
     namespace
     {
-        constexpr int userWaitMs = 500;
-        constexpr juce::int64 renderBlockSize = 128;
+        constexpr int volumeUserWaitMs = 500;
+        constexpr juce::int64 volumeRenderBlockSize = 128;
     }
 
     VolumeEffect::VolumeEffect (const juce::ValueTree& v, ClipEffects& owner)
@@ -65,7 +65,7 @@ namespace quellmark::engine
     {
         ClipEffect::treeChanged();
         renderHold = std::make_unique<ClipEffects::RenderHold> (clipEffects);
-        startTimer (userWaitMs);
+        startTimer (volumeUserWaitMs);
     }
 
     void VolumeEffect::timerCallback()
@@ -96,7 +96,7 @@ namespace quellmark::engine
         if (plugin != nullptr)
             node = std::make_unique<PluginAudioNode> (plugin, std::move (node));
 
-        return new AudioNodeRenderJob (edit.engine, getOutputFile(), source, renderBlockSize, std::move (node), 0.0);
+        return new AudioNodeRenderJob (edit.engine, getOutputFile(), source, volumeRenderBlockSize, std::move (node), 0.0);
     }
 
     void VolumeEffect::showProperties (SelectionManager& sm)
