@@ -12,6 +12,7 @@
 #include "engine/utilities/identifiers/ClipIdentifiers.h"
 #include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "engine/utilities/identifiers/EditIdentifiers.h"
+#include "engine/utilities/identifiers/MidiIdentifiers.h"
 
 #include <limits>
 
