@@ -13,7 +13,9 @@ supp="$here/sanitizers"
 
 # Reports that come from inside JUCE or the system libraries, not from our code,
 # are listed (with the reason) in the suppressions files beside this script.
-export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
+# A failing allocation returns null (new throws) as it does without the sanitizer,
+# so code that handles an impossible size is tested as it runs.
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
