@@ -246,6 +246,25 @@ namespace quellmark::engine
 
                     length = rf64DataSize;
                 }
+                else if (type == "LIST" && length >= 4)
+                {
+                    // JUCE reads the labels of an adtl list until it reaches the list's end,
+                    // padding byte included, without asking whether the stream has ended: a
+                    // list cut to an odd length at the end of the file kept it reading for
+                    // ever (found by fuzzing). Such a list loses its last byte instead; and
+                    // label lengths are cut to the list, as 0xffffffff wraps round to zero.
+                    if ((length & 1) != 0 && fileEnd >= 0 && dataStart + length + 1 > fileEnd)
+                    {
+                        length -= 1;
+                        check.patches.push_back (patchLittleEndian (dataStart - 4, (juce::uint64) length, 4));
+                    }
+
+                    char listType[4];
+
+                    if (readBytes (in, dataStart, listType, 4) && std::memcmp (listType, "adtl", 4) == 0)
+                        walkChunks (in, dataStart + 4, dataStart + length, dataStart + length, false, check,
+                                    [] (const juce::String&, juce::int64, juce::int64&) { return true; });
+                }
 
                 return true;
             });

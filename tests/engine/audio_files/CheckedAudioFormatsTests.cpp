@@ -240,6 +240,28 @@ TEST_F (CheckedAudioFormatsTests, LengthsAreBoundedByWhatTheFileHolds)
     expectIndexFrames (*reader, numFrames);
 }
 
+TEST_F (CheckedAudioFormatsTests, AWavLabelListCutShortAtTheEndOfTheFileIsRead)
+{
+    // Found by fuzzing: a list of odd length cut at the end of the file kept JUCE's
+    // parser looking for the list's padding byte for ever.
+    auto data = makeWav (1, 20, [] (ChunkWriter& w)
+    {
+        ChunkWriter list (false);
+        list.writeId ("adtl");
+        list.writeId ("labl");
+        list.writeInt (10);
+        list.writeInt (1);
+        list.out.write ("Verse", 6);
+        list.out.writeByte (0);
+        w.writeChunk ("LIST", list.out.getMemoryBlock(), 0x07000016);
+    });
+
+    data.setSize (data.getSize() - 1);  // the padding byte: the list now ends the file at an odd length
+    auto reader = open (save ("labels.wav", data));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->metadataValues["CueLabel0Text"], "Verse");
+}
+
 TEST_F (CheckedAudioFormatsTests, AiffMarkerAndCommentListsAreCut)
 {
     constexpr int numFrames = 50;
