@@ -1,6 +1,8 @@
 #include "engine/utilities/EngineBehaviour.h"
 
 #include "engine/midi/MidiList.h"
+#include "engine/model/edit/Edit.h"
+#include "engine/plugins/Plugin.h"
 
 namespace quellmark::engine
 {
@@ -10,7 +12,7 @@ std::unique_ptr<juce::PluginDescription> EngineBehaviour::findCustomPluginType (
 bool EngineBehaviour::isPluginDisabled (const juce::String&)            { return false; }
 void EngineBehaviour::setPluginDisabled (const juce::String&, bool)     {}
 
-bool EngineBehaviour::shouldLoadPlugin (Plugin&)                        { return false; }
+bool EngineBehaviour::shouldLoadPlugin (Plugin& p)                      { return ! p.edit.hasRole (Edit::roleNoHostedPlugins); }
 void EngineBehaviour::pluginInstanceCreated (Plugin&)                   {}
 
 juce::Array<ProjectItemID> EngineBehaviour::getReferencedItems (Plugin&)                     { return {}; }
@@ -64,9 +66,14 @@ void EngineBehaviour::setProcessPriority (int)                          {}
 bool EngineBehaviour::useMultichannelAudio()                            { return false; }
 void EngineBehaviour::describeDeviceChannels (juce::StringArray&, juce::AudioIODevice&, bool) {}
 
-juce::MidiMessageSequence EngineBehaviour::createClipMidiSequence (MidiList& list, MidiClip& clip, int timeBase, bool generateMPE)
+juce::MidiMessageSequence EngineBehaviour::buildPlaybackSequence (const MidiList& list, const MidiClip& clip, int timeBase, bool generateMPE)
 {
     return MidiList::createPlaybackSequence (list, clip, static_cast<MidiList::TimeBase> (timeBase), generateMPE);
+}
+
+juce::MidiMessageSequence EngineBehaviour::createClipMidiSequence (MidiList& list, MidiClip& clip, int timeBase, bool generateMPE)
+{
+    return buildPlaybackSequence (list, clip, timeBase, generateMPE);
 }
 
 int EngineBehaviour::getDefaultLoopedSequenceType()                     { return 0; }

@@ -89,7 +89,8 @@ public:
     virtual bool isPluginDisabled (const juce::String& pluginIdentifier);
     virtual void setPluginDisabled (const juce::String& pluginIdentifier, bool disabled);
 
-    /** Asked by a hosted plugin before it creates its instance. */
+    /** Asked by a hosted plugin before it creates its instance. The default loads
+        every plugin except those of an edit that hosts none (Edit::roleNoHostedPlugins). */
     virtual bool shouldLoadPlugin (Plugin&);
     virtual void pluginInstanceCreated (Plugin&);
 
@@ -169,7 +170,12 @@ public:
     virtual void describeDeviceChannels (juce::StringArray& channelNames, juce::AudioIODevice&, bool isInput);
 
     /** The messages a MIDI clip plays for a list; timeBase is a MidiList::TimeBase.
-        The default is MidiList::createPlaybackSequence. */
+        Playback asks this for every MIDI clip; the default is MidiList::createPlaybackSequence
+        unchanged. */
+    virtual juce::MidiMessageSequence buildPlaybackSequence (const MidiList&, const MidiClip&, int timeBase, bool generateMPE);
+
+    /** The sequence the graph builder gives a MIDI clip's node; the default asks
+        buildPlaybackSequence, so one override serves both. */
     virtual juce::MidiMessageSequence createClipMidiSequence (MidiList&, MidiClip&, int timeBase, bool generateMPE);
 
     virtual int getDefaultLoopedSequenceType();

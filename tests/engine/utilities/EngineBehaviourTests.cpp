@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/model/edit/Edit.h"
+#include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/utilities/EngineBehaviour.h"
+#include "tests/common/TestEngine.h"
 
 namespace quellmark::engine
 {
@@ -64,6 +67,21 @@ TEST (EngineBehaviour, audioUsesEveryProcessorAndNeverFewerThanOne)
     EngineBehaviour behaviour;
     EXPECT_EQ (behaviour.getNumberOfCPUsToUseForAudio(), std::max (1, juce::SystemStats::getNumCpus()));
     EXPECT_GE (behaviour.getNumberOfCPUsToUseForAudio(), 1);
+}
+
+TEST (EngineBehaviour, pluginsLoadUnlessTheirEditHostsNone)
+{
+    quellmark::testing::TestEngine testEngine;
+    EngineBehaviour behaviour;
+
+    for (auto [role, expected] : { std::pair { Edit::roleInteractive, true },
+                                   std::pair { Edit::roleRendering, true },
+                                   std::pair { Edit::roleInspecting, false } })
+    {
+        auto edit = testEngine.createEdit (juce::ValueTree (IDs::EDIT), role);
+        VolumeAndPanPlugin::Ptr plugin (new VolumeAndPanPlugin ({ *edit, VolumeAndPanPlugin::create(), true }, false));
+        EXPECT_EQ (behaviour.shouldLoadPlugin (*plugin), expected) << (int) role;
+    }
 }
 
 } // namespace quellmark::engine
