@@ -32,6 +32,9 @@ namespace quellmark::engine
         juce::String getName() const override;
         juce::String getPluginType() override                   { return xmlTypeName; }
 
+        /** The master track has no freeze to mark. */
+        bool canBeAddedToMasterTrack() override                 { return false; }
+
         /** The audio track whose list holds the plugin, or null. */
         AudioTrack* getOwnerAudioTrack() const;
 

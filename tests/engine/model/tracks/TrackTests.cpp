@@ -3,6 +3,7 @@
 #include "engine/model/tracks/MarkerTrack.h"
 #include "engine/model/tracks/MasterTrack.h"
 #include "engine/model/tracks/TempoTrack.h"
+#include "engine/plugins/internal/FreezePointPlugin.h"
 #include "engine/plugins/internal/VCAPlugin.h"
 #include "engine/plugins/internal/VolumeAndPanPlugin.h"
 #include "engine/model/tracks/Track.h"
@@ -232,6 +233,23 @@ TEST_F (TrackTest, EachKindAnswersItsOwnQuestionAndOnlySomeHoldPlugins)
     audio->setTrackImage ("picture");
     EXPECT_EQ (audio->state[IDs::imageIdOrData].toString(), "picture");
     EXPECT_TRUE (audio->imageChanged);
+}
+
+TEST_F (TrackTest, TheMasterTrackRefusesAFreezePointAndTakesOtherBuiltInPlugins)
+{
+    auto* master = edit->getMasterTrack();
+    ASSERT_NE (master, nullptr);
+    auto& masterPlugins = master->pluginList;
+    const auto before = masterPlugins.size();
+
+    auto freezePoint = masterPlugins.insertPlugin (FreezePointPlugin::create(), -1);
+    EXPECT_EQ (freezePoint, nullptr);
+    EXPECT_EQ (masterPlugins.size(), before);
+
+    auto volume = masterPlugins.insertPlugin (VolumeAndPanPlugin::create(), -1);
+    ASSERT_NE (volume, nullptr);
+    EXPECT_TRUE (master->canContainPlugin (volume.get()));
+    EXPECT_EQ (masterPlugins.size(), before + 1);
 }
 
 TEST_F (TrackTest, SwitchingProcessingOffReachesThePluginsOfAllTracksInside)
