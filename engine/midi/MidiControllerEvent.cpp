@@ -2,6 +2,7 @@
 
 #include "engine/midi/MidiClipTiming.h"
 #include "engine/model/clips/MidiClip.h"
+#include "engine/model/tracks/AudioTrack.h"
 #include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "engine/utilities/identifiers/MidiIdentifiers.h"
 
@@ -100,7 +101,7 @@ namespace quellmark::engine
         return "(" + TRANS ("Unnamed") + ")";
     }
 
-    juce::String MidiControllerEvent::describeValue (const MidiClip*) const
+    juce::String MidiControllerEvent::describeValue (const MidiClip* clip) const
     {
         const int n = value / 128;
 
@@ -108,9 +109,12 @@ namespace quellmark::engine
         {
             case programChangeType:
             {
-                // Bank and program names of the clip's track come with the track's
-                // program naming; until a clip can ask for them, the General MIDI names.
                 // The bank is the event's metadata (the value holds only the program).
+                // A clip on an audio track names both the way its track's chain does.
+                if (auto* track = clip != nullptr ? clip->getAudioTrack() : nullptr)
+                    return track->getNameForBank (metadata) + ": " + juce::String (n + 1)
+                            + " - " + track->getNameForProgram (n, metadata);
+
                 const juce::String programName (n >= 0 && n < 128 ? juce::MidiMessage::getGMInstrumentName (n) : "");
                 return TRANS ("Bank") + " " + juce::String (metadata + 1) + ": "
                         + juce::String (n + 1) + " - " + (programName.isEmpty() ? juce::String() : TRANS (programName));

@@ -3,6 +3,8 @@
 #include "engine/midi/MidiClipTiming.h"
 #include "engine/midi/SelectedMidiEvents.h"
 #include "engine/model/clips/MidiClip.h"
+#include "engine/model/edit/GrooveTemplate.h"
+#include "engine/model/tracks/AudioTrack.h"
 #include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "engine/utilities/identifiers/MidiIdentifiers.h"
 
@@ -25,7 +27,7 @@ namespace quellmark::engine
         struct SequenceBuilder
         {
             SequenceBuilder (const MidiList& l, const MidiClip& c, TimeBase tb)
-                : list (l), clip (c), timing (c), timeBase (tb),
+                : list (l), clip (c), timing (c), timeBase (tb), groove (c.getActiveGrooveTemplate()),
                   channelIndex (juce::jlimit (0, 15, l.getMidiChannel().getChannelNumber() - 1))
             {
                 if (timeBase == TimeBase::listBeats)
@@ -71,7 +73,7 @@ namespace quellmark::engine
                 switch (timeBase)
                 {
                     case TimeBase::clipBeats:
-                        return { n.getPlaybackBeat (0, clip), n.getPlaybackBeat (1, clip) };
+                        return { n.getPlaybackBeat (0, clip, groove), n.getPlaybackBeat (1, clip, groove) };
 
                     case TimeBase::listBeats:
                         return { n.getStartBeat().inUnits(), n.getEndBeat().inUnits() };
@@ -82,7 +84,12 @@ namespace quellmark::engine
 
                 const auto clipStart = timing.position.getStart();
                 const auto end = juce::jmin (timing.position.getEnd(), n.getPlaybackEndTime (clip)) - TimeDuration::fromUnits (0.0001);
-                return { (n.getPlaybackStartTime (clip) - clipStart).inUnits(), (end - clipStart).inUnits() };
+                return { (withGroove (n.getPlaybackStartTime (clip)) - clipStart).inUnits(), (withGroove (end) - clipStart).inUnits() };
+            }
+
+            TimePosition withGroove (TimePosition t) const
+            {
+                return groove != nullptr ? groove->applyToTime (t, clip.getGrooveStrength(), clip.edit) : t;
             }
 
             void add (juce::MidiMessage m, double time)
@@ -105,9 +112,11 @@ namespace quellmark::engine
                     {
                         if (clip.sendBankChange.get())
                         {
-                            // The bank index itself is the bank number until tracks can
-                            // map it through their output device's program set.
-                            const auto bankID = e.getMetadata();
+                            // The track's output device maps the bank index to the number
+                            // it expects; a clip on no audio track sends the index itself.
+                            auto* track = clip.getAudioTrack();
+                            const auto bankID = track != nullptr ? track->getIdForBank (e.getMetadata())
+                                                                 : e.getMetadata();
                             add (juce::MidiMessage (0xb0 + c, 0, (bankID >> 8) & 0x7f), time);
                             add (juce::MidiMessage (0xb0 + c, 32, bankID & 0x7f), time);
                         }
@@ -425,6 +434,7 @@ namespace quellmark::engine
             const MidiClip& clip;
             const MidiClipTiming timing;
             const TimeBase timeBase;
+            const GrooveTemplate* const groove;
             const int channelIndex;
             double windowStart = 0.0, windowEnd = 0.0;
             juce::MidiMessageSequence result;

@@ -1,6 +1,7 @@
 #include "engine/midi/MidiNote.h"
 
 #include "engine/midi/MidiClipTiming.h"
+#include "engine/model/edit/GrooveTemplate.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "engine/utilities/identifiers/MidiIdentifiers.h"
@@ -143,13 +144,16 @@ namespace quellmark::engine
         return { timing.timeOf (d), timing.timeOf (d + lengthInBeats) };
     }
 
-    double MidiNote::getPlaybackBeat (int edge, const MidiClip& clip) const
+    double MidiNote::getPlaybackBeat (int edge, const MidiClip& clip, const GrooveTemplate* groove) const
     {
         const MidiClipTiming timing (clip);
         auto b = getQuantisedEditBeatOfStart (clip, {});
 
         if (edge != 0)
             b = juce::jmin (timing.clipEndBeat, b + lengthInBeats) - BeatDuration::fromUnits (0.00001);
+
+        if (groove != nullptr)
+            b = groove->applyToBeat (b, clip.getGrooveStrength());
 
         return (b - timing.clipStartBeat).inUnits();
     }

@@ -7,6 +7,7 @@
 
 namespace quellmark::engine
 {
+    class GrooveTemplate;
     class MidiClip;
 
     /**
@@ -65,8 +66,9 @@ namespace quellmark::engine
         TimeRange getLoopedEditTimeRange (const MidiClip&) const;
 
         /** Beats from the clip's start at which an edge (0 start, 1 end) plays; an end
-            edge never reaches past the clip's end. */
-        double getPlaybackBeat (int edge, const MidiClip&) const;
+            edge never reaches past the clip's end. A groove template, when given, moves
+            the edge with the clip's groove strength. */
+        double getPlaybackBeat (int edge, const MidiClip&, const GrooveTemplate* = nullptr) const;
 
         //==============================================================================
         /** Refreshes the cached fields from the tree (values out of range are clamped). */

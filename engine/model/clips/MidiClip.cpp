@@ -23,18 +23,6 @@
 
 namespace quellmark::engine
 {
-    namespace
-    {
-        bool hasNonZeroShift (const GrooveTemplate& groove)
-        {
-            for (auto shift : groove.shifts)
-                if (shift != 0.0f)
-                    return true;
-
-            return false;
-        }
-    }
-
     MidiClip::MidiClip (const juce::ValueTree& v, EditItemID id, ClipOwner& owner)
         : Clip (v, owner, id, Type::midi)
     {
@@ -121,7 +109,7 @@ namespace quellmark::engine
             {
                 const GrooveTemplate own (xml.get());
 
-                if (hasNonZeroShift (own))
+                if (! own.isEmpty())
                     grooves.storeTemplate (-1, own);
             }
         }
@@ -129,10 +117,16 @@ namespace quellmark::engine
         setSpeedRatio (1.0);
     }
 
-    bool MidiClip::usesGrooveStrength() const
+    const GrooveTemplate* MidiClip::getActiveGrooveTemplate() const
     {
         const auto* groove = edit.engine.getGrooveTemplateManager().getTemplateByName (grooveTemplate.get());
-        return groove != nullptr && hasNonZeroShift (*groove) && groove->parameterized;
+        return groove != nullptr && ! groove->isEmpty() ? groove : nullptr;
+    }
+
+    bool MidiClip::usesGrooveStrength() const
+    {
+        const auto* groove = getActiveGrooveTemplate();
+        return groove != nullptr && groove->parameterized;
     }
 
     void MidiClip::tempoOrPitchChanged()

@@ -11,6 +11,7 @@
 namespace quellmark::engine
 {
     class AudioTrack;
+    class GrooveTemplate;
     class MidiCompManager;
     class MidiList;
     class MidiNote;
@@ -153,6 +154,10 @@ namespace quellmark::engine
         void setGrooveTemplate (const juce::String& name)   { grooveTemplate = name; }
         float getGrooveStrength() const                     { return grooveStrength.get(); }
         void setGrooveStrength (float s)                    { grooveStrength = s; }
+
+        /** The template the clip's groove names, or null when it names none the engine
+            knows or one that moves nothing. */
+        const GrooveTemplate* getActiveGrooveTemplate() const;
 
         /** True when the clip's groove names a known template that moves notes and takes
             a strength. */

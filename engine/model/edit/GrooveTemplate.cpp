@@ -75,6 +75,15 @@ namespace quellmark::engine
         return xml;
     }
 
+    bool GrooveTemplate::isEmpty() const
+    {
+        for (auto shift : shifts)
+            if (shift != 0.0f)
+                return false;
+
+        return true;
+    }
+
     float GrooveTemplate::getShift (double patternIndex, float multiplier) const
     {
         if (patternIndex < 0.0 || patternIndex >= (double) shifts.size())

@@ -35,6 +35,9 @@ namespace quellmark::engine
         /** A new GROOVETEMPLATE element; shifts are written to the nearest thousandth. */
         std::unique_ptr<juce::XmlElement> toXml() const;
 
+        /** True when no shift moves anything: such a template counts as no groove. */
+        bool isEmpty() const;
+
         /** The position moved by the pattern. A template with no notes, or no notes per
             beat, leaves positions where they are. */
         BeatPosition applyToBeat (BeatPosition, float strength) const;

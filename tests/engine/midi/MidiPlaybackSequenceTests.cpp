@@ -2,6 +2,8 @@
 #include "engine/midi/SelectedMidiEvents.h"
 #include "engine/selection/SelectionManager.h"
 #include "engine/model/clips/MidiClip.h"
+#include "engine/model/edit/GrooveTemplate.h"
+#include "engine/model/edit/GrooveTemplateManager.h"
 #include "engine/utilities/identifiers/CommonIdentifiers.h"
 #include "engine/utilities/identifiers/MidiIdentifiers.h"
 #include "tests/common/TestEngine.h"
@@ -290,4 +292,41 @@ TEST_F (PlaybackSequenceTest, UndoingAnAddedNoteTakesItOutOfTheSelection)
     um.undo();
     EXPECT_EQ (sequence.getNotes().size(), 1);
     EXPECT_EQ (selection.selectedNotes, juce::Array<MidiNote*> { kept });
+}
+
+TEST_F (PlaybackSequenceTest, TheClipsGrooveMovesNoteStartsAndEnds)
+{
+    // Clip beat 0 is edit beat 4; this swing moves the off-beat 4.5 to 4.665.
+    GrooveTemplate swing;
+    swing.setName ("Test Swing");
+    swing.numberOfNotes = 2;
+    swing.shifts.addArray ({ 0.0f, 0.66f });
+    env.engine.getGrooveTemplateManager().storeTemplate (-1, swing);
+    clip->setGrooveTemplate ("Test Swing");
+
+    list.addNote (60, beat (0.5), beats (0.5), 100, 0, nullptr);
+    list.addNote (62, beat (1.0), beats (1.0), 100, 0, nullptr);
+
+    const struct { TimeBase timeBase; double secondsPerUnit; double offBeat; } cases[] =
+    {
+        { TimeBase::clipBeats,   1.0, 0.665 },
+        { TimeBase::clipSeconds, 0.5, 0.665 },
+        { TimeBase::listBeats,   1.0, 0.5 }     // the list's own beats are never moved
+    };
+
+    for (auto& c : cases)
+    {
+        const auto events = play (c.timeBase);
+        ASSERT_EQ (events.size(), 4u);
+        EXPECT_NEAR (events[0].time, c.offBeat * c.secondsPerUnit, 1e-6) << (int) c.timeBase;
+        EXPECT_NEAR (events[1].time, 1.0 * c.secondsPerUnit, 1e-3) << (int) c.timeBase;    // its end, on the beat
+        EXPECT_NEAR (events[2].time, 1.0 * c.secondsPerUnit, 1e-3) << (int) c.timeBase;
+    }
+
+    // A groove whose shifts are all 0, or one the engine doesn't know, moves nothing.
+    for (auto name : { "No Such Groove", "" })
+    {
+        clip->setGrooveTemplate (name);
+        EXPECT_NEAR (play (TimeBase::clipBeats)[0].time, 0.5, 1e-9) << name;
+    }
 }

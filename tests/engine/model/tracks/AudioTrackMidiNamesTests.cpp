@@ -1,4 +1,7 @@
+#include "engine/midi/MidiList.h"
 #include "engine/midi/MidiProgramManager.h"
+#include "engine/model/clips/ClipOwner.h"
+#include "engine/model/clips/MidiClip.h"
 #include "engine/model/edit/EditUtilities.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/model/tracks/TrackOutput.h"
@@ -99,6 +102,30 @@ namespace
             return *tracks[number - 1];
         }
 
+        /** A MIDI output "Synth" whose program set names bank 1 "Strings" and numbers it 300. */
+        void addSynthWithProgramSet()
+        {
+            auto set = std::make_unique<MidiProgramManager::ProgramSet>();
+            set->name = "Rack Synth";
+            set->zeroBased = false;
+            set->banks[1].name = "Strings";
+            set->banks[1].number = 300;
+            engine.getMidiProgramManager().getProgramSets().add (std::move (set));
+
+            auto device = std::make_unique<MidiOutputDevice> (engine, "Synth", -1);
+            device->programNameSet = "Rack Synth";
+            engine.getDeviceManager().addMidiOutputDevice (std::move (device));
+        }
+
+        /** A MIDI clip over the first 8 seconds of the track, with a list of its own on channel 1. */
+        MidiClip& addMidiClip (AudioTrack& t)
+        {
+            auto* clip = insertMIDIClip (t, "c", { TimePosition(), TimePosition::fromUnits (8.0) });
+            jassert (clip != nullptr);
+            clip->state.addChild (MidiList::createMidiList(), -1, nullptr);
+            return *clip;
+        }
+
         quellmark::testing::TestEngine testEngine { "midi-names" };
         Engine& engine = testEngine.engine;
         MidiRecorder recorder;
@@ -152,18 +179,7 @@ TEST_F (AudioTrackMidiNamesTest, BanksAndProgramsWithoutAMidiOutputUseGeneralMid
 
 TEST_F (AudioTrackMidiNamesTest, BanksComeFromTheProgramSetOfTheMidiOutputAtTheEndOfTheChain)
 {
-    auto& programs = engine.getMidiProgramManager();
-    auto set = std::make_unique<MidiProgramManager::ProgramSet>();
-    set->name = "Rack Synth";
-    set->zeroBased = false;
-    set->banks[1].name = "Strings";
-    set->banks[1].number = 300;
-    programs.getProgramSets().add (std::move (set));
-
-    auto device = std::make_unique<MidiOutputDevice> (engine, "Synth", -1);
-    device->programNameSet = "Rack Synth";
-    engine.getDeviceManager().addMidiOutputDevice (std::move (device));
-
+    addSynthWithProgramSet();
     track (1).getOutput().setOutputName ("Synth");
     track (2).getOutput().setOutputToTrack (&track (1));
 
@@ -233,6 +249,37 @@ TEST_F (AudioTrackMidiNamesTest, LoadingResetsOnlyAViewRangeOutOfBounds)
         auto& t = track (i + 1);
         EXPECT_DOUBLE_EQ (t.state[IDs::midiVProp], c.reset ? 0.28125 : c.proportion) << i;
         EXPECT_DOUBLE_EQ (t.state[IDs::midiVOffset], c.reset ? 0.359375 : c.offset) << i;
+    }
+}
+
+TEST_F (AudioTrackMidiNamesTest, ProgramChangesOfAClipUseTheTracksBankNamesAndNumbers)
+{
+    addSynthWithProgramSet();
+    track (1).getOutput().setOutputName ("Synth");
+
+    // Track 1 plays into the synth, track 2 into no MIDI device.
+    const struct { int track; juce::String bankAndProgram; int bankNumber; } cases[] =
+    {
+        { 1, "Strings: 6 - " + track (1).getNameForProgram (5, 1), 300 },
+        { 2, "Bank 2: 6 - Electric Piano 2", 1 }
+    };
+
+    for (auto& c : cases)
+    {
+        auto& clip = addMidiClip (track (c.track));
+        auto& list = clip.getSequence();
+        auto* change = list.addControllerEvent (BeatPosition::fromUnits (1.0), MidiControllerEvent::programChangeType,
+                                                5 * 128, 1, nullptr);
+
+        EXPECT_EQ (change->describeValue (&clip), c.bankAndProgram) << c.track;
+        EXPECT_EQ (change->describeValue (nullptr), "Bank 2: 6 - Electric Piano 2") << c.track;
+
+        // Bank select sends the number the device gives the bank: its high byte, then its low 7 bits.
+        const auto played = MidiList::createPlaybackSequence (list, clip, MidiList::TimeBase::listBeats, false);
+        ASSERT_EQ (played.getNumEvents(), 3) << c.track;
+        EXPECT_EQ (played.getEventPointer (0)->message.getControllerValue(), (c.bankNumber >> 8) & 0x7f) << c.track;
+        EXPECT_EQ (played.getEventPointer (1)->message.getControllerValue(), c.bankNumber & 0x7f) << c.track;
+        EXPECT_TRUE (played.getEventPointer (2)->message.isProgramChange()) << c.track;
     }
 }
 
