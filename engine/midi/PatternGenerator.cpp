@@ -231,6 +231,8 @@ namespace quellmark::engine
             triggerAsyncUpdate();
         }
 
+        void requestUpdate()    { triggerAsyncUpdate(); }
+
     private:
         PatternGenerator& generator;
         juce::ValueTree clipState;
@@ -465,6 +467,12 @@ namespace quellmark::engine
             autoUpdateManager.reset();
         else if (autoUpdateManager == nullptr)
             autoUpdateManager = std::make_unique<AutoUpdateManager> (*this);
+    }
+
+    void PatternGenerator::triggerAutoUpdate()
+    {
+        if (autoUpdateManager != nullptr)
+            autoUpdateManager->requestUpdate();
     }
 
     void PatternGenerator::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& property)
@@ -979,9 +987,14 @@ namespace quellmark::engine
 
         ChordContext getContext (const PatternGenerator& g, const ProgressionItem& item) const
         {
+            return getContextAt (g, item, position);
+        }
+
+        static ChordContext getContextAt (const PatternGenerator& g, const ProgressionItem& item, double beat)
+        {
             ChordContext c;
-            c.scale = g.getScaleAtBeat (beatFromDouble (position));
-            c.key = g.getKeyAtBeat (beatFromDouble (position));
+            c.scale = g.getScaleAtBeat (beatFromDouble (beat));
+            c.key = g.getKeyAtBeat (beatFromDouble (beat));
             c.root = item.getRootNote (c.key, c.scale);
             c.chord = item.getChord (c.scale);
             c.base = c.root + 12 * item.octave.get() + 12 * g.octave.get() - 12;
@@ -1268,6 +1281,38 @@ namespace quellmark::engine
     }
 
     //==============================================================================
+    void PatternGenerator::playProgressionItem (int index)
+    {
+        auto* item = progressionList->objects[index];
+        auto* mc = getMidiClip();
+        auto* track = mc != nullptr ? dynamic_cast<AudioTrack*> (mc->getTrack()) : nullptr;
+
+        if (item == nullptr || track == nullptr)
+            return;
+
+        double startBeat = 0.0;
+
+        for (int i = 0; i < index; ++i)
+            startBeat += progressionList->objects.getUnchecked (i)->lengthInBeats.get();
+
+        const auto context = Walk::getContextAt (*this, *item, startBeat);
+        const auto channel = (juce::uint8) juce::jlimit (0, 255, mc->getSequence().getMidiChannel().getChannelNumber());
+        const auto noteVelocity = (juce::uint8) juce::jlimit (0, 255, (int) (velocity.get() / 100.0f * 127.0f));
+        bool isFirst = true;
+
+        for (auto step : context.chord.getSteps (item->inversion.get()))
+        {
+            const auto note = context.base + step;
+
+            if (note < 0 || note > 127)
+                continue;
+
+            // The chord replaces whatever was previewed before it.
+            track->playPreviewNote (note, channel, noteVelocity, isFirst, false, false);
+            isFirst = false;
+        }
+    }
+
     PatternGenerator::NoteType PatternGenerator::getNoteType (const MidiNote& note) const
     {
         JUCE_ASSERT_MESSAGE_THREAD

@@ -164,6 +164,15 @@ namespace quellmark::engine
 
         NoteType getNoteType (const MidiNote&) const;
 
+        /** Sounds the chord of one item of the progression as preview notes on the clip's
+            audio track, replacing the notes previewed before; an index without an item,
+            or a clip on no audio track, plays nothing. */
+        void playProgressionItem (int index);
+
+        /** Regenerates asynchronously, as a move of the clip would: only while the mode
+            is not off and the notes are still those of the last generation. */
+        void triggerAutoUpdate();
+
         //==============================================================================
         Clip& clip;
         juce::ValueTree state;

@@ -40,7 +40,9 @@ namespace quellmark::engine
 
     void ChordClip::tempoOrPitchChanged()
     {
-        // TODO: ask the pattern generator's automatic updater to regenerate.
+        if (patternGenerator != nullptr)
+            patternGenerator->triggerAutoUpdate();
+
         changed();
     }
 

@@ -131,6 +131,10 @@ namespace quellmark::engine
 
     void MidiClip::tempoOrPitchChanged()
     {
+        // Notes generated from the chords or the key follow them.
+        if (patternGenerator != nullptr)
+            patternGenerator->triggerAutoUpdate();
+
         state.sendPropertyChangeMessage (IDs::mute);
     }
 

@@ -468,6 +468,25 @@ TEST_F (PatternGeneratorTests, MovingOrResizingRegeneratesUntilTheNotesAreEdited
     EXPECT_EQ (notesOf (clip).size(), 9u);
 }
 
+TEST_F (PatternGeneratorTests, ChangedChordsRegenerateTheClipsThatFollowThem)
+{
+    auto& chordClip = addChordClip (0, 8, { "CM" });
+    auto& clip = addMidiClip (0, 4);
+    auto& g = generatorFor (clip, PatternGenerator::chords, {});
+    g.scaleRoot = -2;
+    g.generatePattern();
+    ASSERT_EQ (notesOf (clip), (std::vector<Note> { { 36, 0, 4, 127 }, { 40, 0, 4, 127 }, { 43, 0, 4, 127 } }));
+
+    chordClip.getPatternGenerator()->setChordProgression ({ "FM" });
+    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return notesOf (clip).size() == 3 && notesOf (clip)[0].pitch == 41; }));
+
+    // Notes the user has edited stay as they are.
+    clip.getSequence().getNotes()[0]->setVelocity (50, &edit->getUndoManager());
+    chordClip.getPatternGenerator()->setChordProgression ({ "GM" });
+    quellmark::testing::runDispatchLoopFor (100);
+    EXPECT_EQ (notesOf (clip)[0].pitch, 41);
+}
+
 TEST_F (PatternGeneratorTests, ClipsWithoutASequenceGetNoNotes)
 {
     auto* clip = track->insertMIDIClip ({ beatTime (0), beatTime (4) }, nullptr);

@@ -1,5 +1,6 @@
 #include "engine/midi/MidiList.h"
 #include "engine/midi/MidiProgramManager.h"
+#include "engine/midi/PatternGenerator.h"
 #include "engine/model/clips/ClipOwner.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/edit/EditUtilities.h"
@@ -281,6 +282,34 @@ TEST_F (AudioTrackMidiNamesTest, ProgramChangesOfAClipUseTheTracksBankNamesAndNu
         EXPECT_EQ (played.getEventPointer (1)->message.getControllerValue(), c.bankNumber & 0x7f) << c.track;
         EXPECT_TRUE (played.getEventPointer (2)->message.isProgramChange()) << c.track;
     }
+}
+
+TEST_F (AudioTrackMidiNamesTest, AProgressionItemIsPreviewedAsItsChordOnTheClipsTrack)
+{
+    testEngine.behaviour.guideNotes = true;
+    auto& g = *addMidiClip (track (1)).getPatternGenerator();
+    g.mode = (int) PatternGenerator::chords;
+    g.scaleRoot = 0;
+    g.velocity = 50.0f;
+    g.setChordProgression ({ "CM", "FM" });
+
+    // F major at octave 4 is 41 45 48; half velocity is 63.
+    g.playProgressionItem (1);
+    EXPECT_EQ (describe (recorder.take()), "90 29 3f, 90 2d 3f, 90 30 3f");
+
+    // The next chord stops the one before.
+    g.playProgressionItem (0);
+    EXPECT_EQ (describe (recorder.take()), "80 29 00, 80 2d 00, 80 30 00, 90 24 3f, 90 28 3f, 90 2b 3f");
+
+    g.playProgressionItem (2);
+    EXPECT_EQ (recorder.size(), 0);
+
+    // Guide notes switched off silence the preview.
+    track (1).stopPreviewNotes (1);
+    recorder.take();
+    testEngine.behaviour.guideNotes = false;
+    g.playProgressionItem (1);
+    EXPECT_EQ (recorder.size(), 0);
 }
 
 //==============================================================================
