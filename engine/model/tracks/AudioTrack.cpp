@@ -4,6 +4,7 @@
 #include "engine/midi/MidiProgramManager.h"
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/Clip.h"
+#include "engine/model/clips/MidiClip.h"
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/EditUtilities.h"
 #include "engine/model/edit/RenderStatusScope.h"
@@ -826,6 +827,42 @@ namespace quellmark::engine
     //==============================================================================
     /** Carries out freeze requests, and drops an individual freeze whose freeze point
         plugin has gone, on the message thread after the track's state has settled. */
+    bool AudioTrack::mergeInMidiSequence (juce::MidiMessageSequence sequence, TimePosition offset, MidiClip* clip, int mode)
+    {
+        if (! juce::approximatelyEqual (offset.inUnits(), 0.0))
+            sequence.addTimeToMessages (offset.inUnits());
+
+        const auto first = TimePosition::fromUnits (sequence.getStartTime());
+        const auto last = TimePosition::fromUnits (sequence.getEndTime());
+
+        if (clip == nullptr)
+        {
+            for (auto* c : getClips())
+            {
+                const auto position = c->getPosition();
+
+                if (position.getStart() < last && position.getEnd() > first)
+                    if ((clip = dynamic_cast<MidiClip*> (c)) != nullptr)
+                        break;
+            }
+
+            if (clip == nullptr)
+                return false;
+        }
+
+        const auto margin = TimeDuration::fromUnits (0.1);
+
+        if (first < clip->getPosition().getStart())
+            clip->extendStart (juce::jmax (TimePosition(), first - margin));
+
+        if (last > clip->getPosition().getEnd())
+            clip->setEnd (last + margin, true);
+
+        clip->mergeInMidiSequence (sequence, mode);
+        return true;
+    }
+
+    //==============================================================================
     struct AudioTrack::FreezeUpdater  : public ValueTreeAllEventListener,
                                         public juce::AsyncUpdater
     {

@@ -12,6 +12,7 @@
 namespace quellmark::engine
 {
     class LevelMeterPlugin;
+    class MidiClip;
 
     //==============================================================================
     /**
@@ -193,6 +194,13 @@ namespace quellmark::engine
         /** Hands the message to the listeners; when none takes it, the edit is told the
             message was wasted. Any thread. */
         void pushLiveMidiMessage (const juce::MidiMessage&, int mpeSourceID);
+
+        /** Merges recorded MIDI (time stamps in edit seconds, moved by the offset) into
+            the clip's current take, or without a clip into the first MIDI clip of the
+            track that the messages overlap. The clip grows to hold the messages, with
+            0.1 s to spare at either end. False, with nothing changed, when there is no
+            such clip. The mode is a MidiRecordingMode. */
+        bool mergeInMidiSequence (juce::MidiMessageSequence, TimePosition offset, MidiClip*, int mode);
 
         //==============================================================================
         juce::CachedValue<bool> solo, soloIsolate, muted, frozen, frozenIndividually;

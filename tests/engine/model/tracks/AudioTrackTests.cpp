@@ -1,4 +1,8 @@
+#include "engine/midi/MidiList.h"
+#include "engine/model/clips/ClipOwner.h"
+#include "engine/model/clips/MidiClip.h"
 #include "engine/model/edit/EditUtilities.h"
+#include "engine/model/edit/TempoSequence.h"
 #include "engine/model/tracks/AudioTrack.h"
 #include "engine/model/tracks/TrackOutput.h"
 #include "engine/plugins/internal/LevelMeterPlugin.h"
@@ -485,4 +489,36 @@ TEST_F (AudioTrackTest, ListenersComeAndGoSafelyWhileMidiThreadsPush)
     EXPECT_EQ (permanent.calls.load(), pushes.load());
 
     t.removeListener (&permanent);
+}
+
+TEST_F (AudioTrackTest, RecordedMidiMergesIntoTheMidiClipItOverlapsWhichGrowsToHoldIt)
+{
+    load ({ makeTrack ("a") });
+    auto& t = track (1);
+    auto range = [] (double s, double e) { return TimeRange (TimePosition::fromUnits (s), TimePosition::fromUnits (e)); };
+    insertNewClip (t, TrackItem::Type::wave, "wave", range (0.0, 10.0));
+    auto* clip = insertMIDIClip (t, "midi", range (2.0, 4.0));
+    ASSERT_NE (clip, nullptr);
+    clip->state.addChild (MidiList::createMidiList(), -1, nullptr);
+
+    juce::MidiMessageSequence recorded;
+    recorded.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 1.0);
+    recorded.addEvent (juce::MidiMessage::noteOff (1, 60), 5.0);
+    recorded.updateMatchedPairs();
+
+    // Moved by the offset to 1.5 .. 5.5 s; the wave clip before it is passed over.
+    EXPECT_TRUE (t.mergeInMidiSequence (recorded, TimePosition::fromUnits (0.5), nullptr, 0));
+    EXPECT_NEAR (clip->getPosition().getStart().inUnits(), 1.4, 1e-9);
+    EXPECT_NEAR (clip->getPosition().getEnd().inUnits(), 5.6, 1e-9);
+
+    const auto& notes = clip->getSequence().getNotes();
+    ASSERT_EQ (notes.size(), 1);
+    auto& tempo = edit->getTempoSequence();
+    EXPECT_NEAR (tempo.toTime (tempo.toBeats (clip->getPosition().getStartOfSource()) + notes[0]->getStartBeat().toDuration()).inUnits(), 1.5, 1e-6);
+
+    // Near the edit start the clip stops at 0; with no MIDI clip under it the sequence is dropped.
+    EXPECT_TRUE (t.mergeInMidiSequence (recorded, TimePosition::fromUnits (-0.95), clip, 0));
+    EXPECT_EQ (clip->getPosition().getStart(), TimePosition());
+    EXPECT_FALSE (t.mergeInMidiSequence (recorded, TimePosition::fromUnits (20.0), nullptr, 0));
+    EXPECT_EQ (clip->getSequence().getNotes().size(), 2);
 }
