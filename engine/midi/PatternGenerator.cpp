@@ -721,7 +721,7 @@ namespace quellmark::engine
     {
         juce::String style;
 
-        for (int i = 0; i < (int) state.getProperty (IDs::arpSteps, 4); ++i)
+        for (int i = 0; i < getNumArpSteps(); ++i)
             style << juce::String (i);
 
         if ((bool) state.getProperty (IDs::arpUpDown, false) && style.length() > 2)
@@ -730,12 +730,20 @@ namespace quellmark::engine
         return style;
     }
 
+    int PatternGenerator::getNumArpSteps() const
+    {
+        // A style names each note position with one digit, and every order of ten
+        // positions would already be millions of styles: a stored count beyond what
+        // the styles can offer is read as the most they can.
+        return juce::jlimit (1, maxArpSteps, (int) state.getProperty (IDs::arpSteps, 4));
+    }
+
     juce::StringArray PatternGenerator::getArpStyles() const
     {
         JUCE_ASSERT_MESSAGE_THREAD
         juce::String base;
 
-        for (int i = 0; i < arpSteps.get(); ++i)
+        for (int i = 0; i < getNumArpSteps(); ++i)
             base << juce::String (i);
 
         juce::StringArray styles;
@@ -758,7 +766,7 @@ namespace quellmark::engine
     void PatternGenerator::keepArpStyleConsistent()
     {
         // Only the first style is needed here, so the list is not built.
-        const int steps = state.getProperty (IDs::arpSteps, 4);
+        const int steps = getNumArpSteps();
         const bool upDown = state.getProperty (IDs::arpUpDown, false);
         const int expectedLength = upDown ? 2 * steps - 2 : steps;
 

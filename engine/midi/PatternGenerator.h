@@ -134,6 +134,12 @@ namespace quellmark::engine
             the way back down appended when arpUpDown is on. */
         juce::StringArray getArpStyles() const;
 
+        /** The most note positions an arpeggio style orders. */
+        static constexpr int maxArpSteps = 9;
+
+        /** arpSteps limited to 1 .. maxArpSteps; the stored value is left as it is. */
+        int getNumArpSteps() const;
+
         //==============================================================================
         void setAutoUpdate (bool);
 

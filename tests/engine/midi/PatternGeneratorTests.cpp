@@ -267,6 +267,24 @@ TEST_F (PatternGeneratorTests, ArpeggioStyles)
     g.arpStyle = "201";
     g.arpSteps = 3;
     EXPECT_EQ (g.arpStyle.get(), "201");
+
+    // Stored counts the styles can't offer are read as the nearest they can; the
+    // stored value stays.
+    const struct { int stored, steps; const char* firstStyle; } cases[] =
+    {
+        { 1000000, 9, "012345678" }, { 10, 9, "012345678" }, { 0, 1, "0" }, { -4, 1, "0" }
+    };
+
+    for (auto& c : cases)
+    {
+        g.arpSteps = c.stored;
+        EXPECT_EQ (g.getNumArpSteps(), c.steps) << c.stored;
+        EXPECT_EQ (g.arpStyle.get(), c.firstStyle) << c.stored;
+        EXPECT_EQ ((int) g.state[IDs::arpSteps], c.stored);
+    }
+
+    g.arpSteps = 1000000;
+    EXPECT_EQ (g.getArpStyles().size(), 362880);
 }
 
 //==============================================================================
