@@ -1,5 +1,6 @@
 #include "engine/utilities/AudioUtilities.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -64,6 +65,26 @@ void getPanLawGains (float faderPosition, float pan, PanLaw law, float& leftGain
     const auto halfPi = juce::MathConstants<float>::halfPi;
     leftGain = gain * std::pow (std::sin ((1.0f - p) * halfPi), exponent);
     rightGain = gain * std::pow (std::sin (p * halfPi), exponent);
+}
+
+namespace
+{
+    std::atomic<int> defaultPanLaw { PanLawLinear };
+}
+
+PanLaw getDefaultPanLaw() noexcept
+{
+    return static_cast<PanLaw> (defaultPanLaw.load (std::memory_order_relaxed));
+}
+
+void setDefaultPanLaw (PanLaw law) noexcept
+{
+    defaultPanLaw.store (juce::jmax (static_cast<int> (PanLawLinear), static_cast<int> (law)), std::memory_order_relaxed);
+}
+
+PanLaw resolvePanLaw (PanLaw law) noexcept
+{
+    return law == PanLawDefault ? getDefaultPanLaw() : law;
 }
 
 juce::StringArray getPanLawChoices (bool includeDefault)

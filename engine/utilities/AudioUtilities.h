@@ -44,6 +44,17 @@ void getPanLawGains (float faderPosition, float pan, PanLaw, float& leftGain, fl
     comes first. */
 juce::StringArray getPanLawChoices (bool includeDefault);
 
+/** The engine's default pan law: what a pan set to PanLawDefault follows. One value for
+    the whole process, linear until the application sets it from the user's "panLaw"
+    setting; values below 0 are kept as linear. Read without a lock, so the audio thread
+    may ask at any time; set on the message thread. */
+PanLaw getDefaultPanLaw() noexcept;
+// LATER(QuellmarkApp): start-up sets this from the user setting "panLaw", and the settings page when it changes.
+void setDefaultPanLaw (PanLaw) noexcept;
+
+/** The law itself for any law but PanLawDefault, else the engine's default. */
+PanLaw resolvePanLaw (PanLaw) noexcept;
+
 //==============================================================================
 /** A pan value as shown to users: "Centre", "-0.500 Left", "+0.250 Right". */
 juce::String getPanString (float pan);

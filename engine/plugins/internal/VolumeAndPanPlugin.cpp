@@ -45,7 +45,7 @@ namespace quellmark::engine
 
     void VolumeAndPanPlugin::getChannelGains (float& leftGain, float& rightGain) const noexcept
     {
-        getPanLawGains (volParam->getCurrentValue(), panParam->getCurrentValue(), PanLawDefault, leftGain, rightGain);
+        getPanLawGains (volParam->getCurrentValue(), panParam->getCurrentValue(), resolvePanLaw (PanLawDefault), leftGain, rightGain);
     }
 
     void VolumeAndPanPlugin::initialise (const PluginInitialisationInfo&)

@@ -49,19 +49,25 @@ TEST (PluginRendering, VolumeAndPanGiveTheFaderAndPanLawGains)
     quellmark::testing::TestEngine testEngine;
     auto edit = testEngine.createEdit();
 
-    struct Case { float dB; float pan; int numChannels; float left; float right; };
-    const float centre = std::sin (juce::MathConstants<float>::pi / 4.0f);   // -3 dB
+    struct Case { PanLaw defaultLaw; float dB; float pan; int numChannels; float left; float right; };
+    const float sineCentre = std::sin (juce::MathConstants<float>::pi / 4.0f);   // -3 dB
 
-    for (auto c : { Case { 0.0f,    0.0f,  2, centre, centre },
-                    Case { 0.0f,   -1.0f,  2, 1.0f,   0.0f },
-                    Case { 0.0f,    1.0f,  2, 0.0f,   1.0f },
-                    Case { -6.0f,   0.0f,  2, juce::Decibels::decibelsToGain (-6.0f) * centre,
-                                              juce::Decibels::decibelsToGain (-6.0f) * centre },
-                    Case { 6.0f,   -1.0f,  2, juce::Decibels::decibelsToGain (6.0f), 0.0f },
-                    Case { -100.0f, 0.0f,  2, 0.0f,   0.0f },
-                    Case { 0.0f,    1.0f,  1, 1.0f,   1.0f } })   // mono ignores pan
+    // Unless the "panLaw" setting says otherwise the default law is linear: unity at
+    // 0 dB and centre, twice the gain on the near side at a hard pan.
+    for (auto c : { Case { PanLawLinear,         0.0f,    0.0f,  2, 1.0f,   1.0f },
+                    Case { PanLawLinear,         0.0f,   -1.0f,  2, 2.0f,   0.0f },
+                    Case { PanLawLinear,         0.0f,    1.0f,  2, 0.0f,   2.0f },
+                    Case { PanLawLinear,        -6.0f,    0.0f,  2, juce::Decibels::decibelsToGain (-6.0f),
+                                                                    juce::Decibels::decibelsToGain (-6.0f) },
+                    Case { PanLawLinear,         6.0f,   -1.0f,  2, 2.0f * juce::Decibels::decibelsToGain (6.0f), 0.0f },
+                    Case { PanLawLinear,      -100.0f,    0.0f,  2, 0.0f,   0.0f },
+                    Case { PanLawLinear,         0.0f,    1.0f,  1, 1.0f,   1.0f },   // mono ignores pan
+                    Case { PanLawSine3dBCentre,  0.0f,    0.0f,  2, sineCentre, sineCentre },
+                    Case { PanLawSine3dBCentre,  0.0f,   -1.0f,  2, 1.0f,   0.0f } })
     {
-        SCOPED_TRACE (juce::String (c.dB) + " dB, pan " + juce::String (c.pan) + ", channels " + juce::String (c.numChannels));
+        SCOPED_TRACE (juce::String (c.dB) + " dB, pan " + juce::String (c.pan) + ", channels " + juce::String (c.numChannels)
+                       + ", default law " + juce::String ((int) c.defaultLaw));
+        setDefaultPanLaw (c.defaultLaw);
 
         auto state = VolumeAndPanPlugin::create();
         state.setProperty (IDs::volume, decibelsToFaderPosition (c.dB), nullptr);
@@ -99,6 +105,7 @@ TEST (PluginRendering, VolumeAndPanGiveTheFaderAndPanLawGains)
         EXPECT_EQ (buffer.getSample (0, 30), 0.5f);
 
         plugin->baseClassDeinitialise();
+        setDefaultPanLaw (PanLawLinear);
     }
 }
 
@@ -108,7 +115,7 @@ TEST (PluginRendering, AVolumeCurveDrivesTheGainAcrossBlocks)
     auto edit = testEngine.createEdit();
 
     auto state = VolumeAndPanPlugin::create();
-    state.setProperty (IDs::pan, -1.0f, nullptr);   // the left channel carries the whole level
+    // Centred, each channel carries the fader's gain.
     auto plugin = edit->getPluginCache().getOrCreatePluginFor (state);
     auto* p = dynamic_cast<VolumeAndPanPlugin*> (plugin.get());
     ASSERT_NE (p, nullptr);

@@ -102,6 +102,19 @@ TEST (AudioUtilities, SinePanLaws)
     }
 }
 
+TEST (AudioUtilities, TheDefaultPanLawIsLinearUntilSetAndNeverTheDefaultItself)
+{
+    EXPECT_EQ (getDefaultPanLaw(), PanLawLinear);
+    EXPECT_EQ (resolvePanLaw (PanLawDefault), PanLawLinear);
+
+    setDefaultPanLaw (PanLawSine6dBCentre);
+    EXPECT_EQ (resolvePanLaw (PanLawDefault), PanLawSine6dBCentre);
+    EXPECT_EQ (resolvePanLaw (PanLawSine2_5dBCentre), PanLawSine2_5dBCentre);
+
+    setDefaultPanLaw (PanLawDefault);
+    EXPECT_EQ (getDefaultPanLaw(), PanLawLinear);
+}
+
 TEST (AudioUtilities, PanLawChoices)
 {
     const auto withoutDefault = getPanLawChoices (false);

@@ -246,9 +246,9 @@ TEST_F (PluginClipEffectTest, VolumeEffectAppliesItsGainCurveSampleBySample)
     ASSERT_EQ (out.getNumChannels(), 2);
     ASSERT_EQ (out.getNumSamples(), numFrames);
 
-    float loudGains[2], quietGains[2];
-    getPanLawGains (loud, 0.0f, PanLawDefault, loudGains[0], loudGains[1]);
-    getPanLawGains (quiet, 0.0f, PanLawDefault, quietGains[0], quietGains[1]);
+    // Centred, each channel gets the fader's gain: unity at 0 dB.
+    const float loudGains[] = { 1.0f, 1.0f };
+    const float quietGains[] = { faderPositionToGain (quiet), faderPositionToGain (quiet) };
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -405,8 +405,7 @@ TEST_F (PluginClipEffectTest, PluginEffectLoadsItsPluginOnlyWhileARenderOrAHashN
 
     const auto out = readAudioFile (job->destination.getFile());
     ASSERT_EQ (out.getNumSamples(), numFrames);
-    float gains[2];
-    getPanLawGains (0.25f, 0.0f, PanLawDefault, gains[0], gains[1]);
+    const float gains[] = { faderPositionToGain (0.25f), faderPositionToGain (0.25f) };
 
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < numFrames; i += 97)
