@@ -53,6 +53,25 @@ namespace quellmark::engine
             return result;
         }
 
+        /** A file's time signature stores the denominator as a power of two. Signatures
+            that no bar could have (no beats, or a denominator beyond 1/64) are damaged:
+            they leave the signature in force unchanged. */
+        void readTimeSignature (const juce::MidiMessage& m, int& numerator, int& denominator)
+        {
+            constexpr int maxDenominatorExponent = 6;
+
+            if (m.getMetaEventLength() < 2)
+                return;
+
+            const auto* d = m.getMetaEventData();
+
+            if (d[0] == 0 || d[1] > maxDenominatorExponent)
+                return;
+
+            numerator = d[0];
+            denominator = 1 << d[1];
+        }
+
         void readTempoChanges (const juce::MidiFile& midiFile, int ticksPerBeat,
                                juce::Array<double>& beats, juce::Array<double>& bpms,
                                juce::Array<int>& numerators, juce::Array<int>& denominators)
@@ -80,7 +99,7 @@ namespace quellmark::engine
                     if (m.isTempoMetaEvent())
                         secondsPerQuarterNote = m.getTempoSecondsPerQuarterNote();
                     else
-                        m.getTimeSignatureInfo (numerator, denominator);
+                        readTimeSignature (m, numerator, denominator);
                 }
 
                 beats.add (time / ticksPerBeat);

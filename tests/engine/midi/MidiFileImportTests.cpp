@@ -262,6 +262,28 @@ namespace quellmark::engine
         EXPECT_TRUE (import (validFile)->result.wasOk());
     }
 
+    TEST (MidiFileImport, DamagedTimeSignaturesLeaveTheSignatureInForce)
+    {
+        const struct { juce::uint8 numerator, exponent; int expectedNumerator, expectedDenominator; } cases[] =
+        {
+            { 3, 3, 3, 8 }, { 3, 6, 3, 64 }, { 3, 7, 4, 4 }, { 3, 129, 4, 4 }, { 3, 255, 4, 4 }, { 0, 2, 4, 4 }
+        };
+
+        for (auto& c : cases)
+        {
+            const juce::uint8 bytes[] = { 0xff, 0x58, 0x04, c.numerator, c.exponent, 0x18, 0x08 };
+            auto file = writeMidiFile ({ makeTrack ({ at (juce::MidiMessage (bytes, (int) sizeof (bytes)), 0),
+                                                      at (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0),
+                                                      at (juce::MidiMessage::noteOff (1, 60), 1) }) });
+            auto r = import (file);
+            ASSERT_TRUE (r->result.wasOk()) << (int) c.exponent;
+            ASSERT_EQ (r->numerators.size(), 1) << (int) c.exponent;
+            EXPECT_EQ (r->numerators[0], c.expectedNumerator) << (int) c.exponent;
+            EXPECT_EQ (r->denominators[0], c.expectedDenominator) << (int) c.exponent;
+            EXPECT_EQ (r->lists.size(), 1) << (int) c.exponent;
+        }
+    }
+
     TEST (MidiFileImport, SmpteTimeFormatCountsFramesTimesTicksPerBeat)
     {
         juce::MidiFile midiFile;
