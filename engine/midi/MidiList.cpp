@@ -1,9 +1,6 @@
 #include "engine/midi/MidiList.h"
 
 #include "engine/midi/SelectedMidiEvents.h"
-#include "engine/selection/SelectionManager.h"
-
-#include "engine/midi/SelectedMidiEvents.h"
 #include "engine/model/edit/ValueTreeObjectList.h"
 #include "engine/selection/SelectionManager.h"
 #include "engine/utilities/CrashTracer.h"
@@ -100,6 +97,11 @@ namespace quellmark::engine
 
         ~EventList() override
         {
+            // The whole list goes (its clip or take is removed, also by an undo): no
+            // selection may keep one of its events.
+            for (auto* e : this->objects)
+                removeFromAllSelections (e);
+
             this->freeObjects();
         }
 
@@ -146,12 +148,7 @@ namespace quellmark::engine
         void newObjectAdded (EventType*) override   { markDirty(); }
         void objectRemoved (EventType* e) override
         {
-            // A selection must never keep an event that is gone.
-            for (auto* manager : SelectionManager::getAllSelectionManagers())
-                for (auto* selectable : manager->getSelectedObjects())
-                    if (auto* selectedEvents = dynamic_cast<SelectedMidiEvents*> (selectable))
-                        selectedEvents->removeSelectedEvent (e);
-
+            removeFromAllSelections (e);
             markDirty();
         }
         void objectOrderChanged() override          { markDirty(); }

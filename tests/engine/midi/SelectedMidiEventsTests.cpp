@@ -173,6 +173,21 @@ namespace quellmark::engine
         EXPECT_EQ (f.selection->selectedNotes, (juce::Array<MidiNote*> { kept }));
     }
 
+    TEST (SelectedMidiEvents, EventsOfAListThatGoesLeaveTheSelection)
+    {
+        Fixture f;
+        auto& um = f.env.edit->getUndoManager();
+        auto* kept = f.note (1, 60, 0.0);
+        auto* gone = f.note (0, 61, 1.0);
+        f.selection->setSelected (&f.manager, { kept, gone }, false);
+        ASSERT_EQ (f.selection->selectedNotes.size(), 2);
+
+        // A list that leaves its clip is deleted with every event in it.
+        um.beginNewTransaction();
+        f.midiClips[0]->state.removeChild (f.list (0).state, &um);
+        EXPECT_EQ (f.selection->selectedNotes, (juce::Array<MidiNote*> { kept }));
+    }
+
     TEST (SelectedMidiEvents, MoveEventsTransposesAndShiftsByTime)
     {
         Fixture f;
@@ -182,6 +197,7 @@ namespace quellmark::engine
         auto* sysex = f.list (0).addSysexEvent (juce::MidiMessage::createSysExMessage ("\x01", 1), beat (3), nullptr);
 
         sel.setSelected (&f.manager, { high, other }, false);
+        f.env.edit->getUndoManager().beginNewTransaction();     // the undo below takes back only the move
         sel.moveEvents (secs (1.0), secs (0.5), 5);
 
         EXPECT_EQ (high->getNoteNumber(), 127);
