@@ -105,10 +105,11 @@ namespace quellmark::engine
             this->freeObjects();
         }
 
+        // From the back: the event just appended is found at once.
         EventType* getEventFor (const juce::ValueTree& v) const
         {
-            for (auto* e : this->objects)
-                if (e->state == v)
+            for (int i = this->objects.size(); --i >= 0;)
+                if (auto* e = this->objects.getUnchecked (i); e->state == v)
                     return e;
 
             return nullptr;
@@ -155,6 +156,10 @@ namespace quellmark::engine
 
         void valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& property) override
         {
+            // Only an event of this kind can be one of ours: the others are not searched for.
+            if (! isSuitableType (v))
+                return;
+
             if (auto* e = getEventFor (v))
                 if (refreshProperty (*e, property))
                     markDirty();

@@ -8,6 +8,9 @@
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/EngineBehaviour.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace quellmark::engine
 {
     namespace
@@ -109,6 +112,64 @@ namespace quellmark::engine
             }
         }
 
+        /** The sorted sequence with each note-on paired with its note-off: the first
+            later note-off of the same note and channel, or, when the note starts again
+            before one comes, a note-off added where it starts again. This is what
+            juce::MidiMessageSequence::updateMatchedPairs does, in one pass instead of a
+            search ahead from every note-on, which grows quadratically on long files. */
+        juce::MidiMessageSequence withMatchedPairs (const juce::MidiMessageSequence& sorted)
+        {
+            juce::MidiMessageSequence result;
+            std::vector<juce::MidiMessageSequence::MidiEventHolder*> sounding (16 * 128, nullptr);
+
+            for (auto* e : sorted)
+            {
+                const auto& m = e->message;
+
+                if (! (m.isNoteOn() || m.isNoteOff()))
+                {
+                    result.addEvent (m);
+                    continue;
+                }
+
+                auto& noteOn = sounding[(size_t) ((m.getChannel() - 1) * 128 + m.getNoteNumber())];
+
+                if (m.isNoteOff())
+                {
+                    auto* noteOff = result.addEvent (m);
+
+                    if (noteOn != nullptr)
+                        noteOn->noteOffObject = noteOff;
+
+                    noteOn = nullptr;
+                    continue;
+                }
+
+                if (noteOn != nullptr)
+                    noteOn->noteOffObject = result.addEvent (juce::MidiMessage::noteOff (m.getChannel(), m.getNoteNumber())
+                                                                 .withTimeStamp (m.getTimeStamp()));
+
+                noteOn = result.addEvent (m);
+            }
+
+            return result;
+        }
+
+        /** One time-ordered sequence of messages collected in order; messages at one time
+            keep the order in which they came. */
+        juce::MidiMessageSequence toSortedSequence (std::vector<juce::MidiMessage>& messages)
+        {
+            std::stable_sort (messages.begin(), messages.end(), [] (const juce::MidiMessage& a, const juce::MidiMessage& b)
+                              { return a.getTimeStamp() < b.getTimeStamp(); });
+
+            juce::MidiMessageSequence result;
+
+            for (auto& m : messages)
+                result.addEvent (std::move (m));     // appended: each lands at the end
+
+            return result;
+        }
+
         bool isChannelMessage (const juce::MidiMessage& m)
         {
             return m.getRawDataSize() > 0 && m.getRawData()[0] < 0xf0;
@@ -174,31 +235,36 @@ namespace quellmark::engine
                         continue;
 
                     sequence.sort();
-                    sequence.updateMatchedPairs();
-                    lengthInBeats = juce::jmax (lengthInBeats, sequence.getEndTime());
+                    const auto paired = withMatchedPairs (sequence);
+                    lengthInBeats = juce::jmax (lengthInBeats, paired.getEndTime());
 
                     auto list = std::make_unique<MidiList>();
                     list->setMidiChannel (MidiChannel (juce::jmax (1, channel)));
                     list->sourceFileName = getSourceFileName (file);
-                    list->importFromSequence (sequence, nullptr, {}, nullptr);
+                    list->importFromSequence (paired, nullptr, {}, nullptr);
                     keepIfNotEmpty (std::move (list));
                 }
             }
         }
         else
         {
-            juce::MidiMessageSequence sequence;
+            // Every track's messages in one sequence: its sysex, then each channel's
+            // messages with the track's meta events.
+            std::vector<juce::MidiMessage> messages;
 
             for (auto& track : tracks)
             {
-                track.extractSysExMessages (sequence);
+                for (auto* e : track)
+                    if (e->message.isSysEx())
+                        messages.push_back (e->message);
 
                 for (int channel = 1; channel <= 16; ++channel)
-                    track.extractMidiChannelMessages (channel, sequence, true);
+                    for (auto* e : track)
+                        if (e->message.isForChannel (channel) || e->message.isMetaEvent())
+                            messages.push_back (e->message);
             }
 
-            sequence.sort();
-            sequence.updateMatchedPairs();
+            const auto sequence = withMatchedPairs (toSortedSequence (messages));
 
             if (sequence.getNumEvents() > 0)
                 lengthInBeats = juce::jmax (lengthInBeats, sequence.getEndTime());

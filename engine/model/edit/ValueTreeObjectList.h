@@ -94,7 +94,9 @@ protected:
         if (! (isSuitableType (child) && child.getParent() == parent))
             return;
 
-        const int index = parent.indexOf (child);
+        // An appended child is the common case and is recognised without a search, so
+        // that filling a long list stays linear.
+        const bool isLastChild = parent.getChild (parent.getNumChildren() - 1) == child;
         auto* newObject = createNewObject (child);
 
         if (newObject == nullptr)
@@ -103,7 +105,7 @@ protected:
         {
             const typename LockType::ScopedLockType sl (arrayLock);
 
-            if (index == parent.getNumChildren() - 1)
+            if (isLastChild)
                 objects.add (newObject);
             else
                 objects.insert (findInsertIndex (newObject), newObject);
@@ -147,9 +149,10 @@ protected:
     }
 
 private:
+    // From the back, as lists are emptied from their last child.
     int indexOfState (const juce::ValueTree& state) const
     {
-        for (int i = 0; i < objects.size(); ++i)
+        for (int i = objects.size(); --i >= 0;)
             if (objects.getUnchecked (i)->state == state)
                 return i;
 
