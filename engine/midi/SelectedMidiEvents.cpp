@@ -53,12 +53,47 @@ namespace quellmark::engine
         : clips (std::move (c))
     {
         JUCE_ASSERT_MESSAGE_THREAD
+        watchClips();
     }
 
     SelectedMidiEvents::~SelectedMidiEvents()
     {
         JUCE_ASSERT_MESSAGE_THREAD
         notifyListenersOfDeletion();
+
+        for (auto* clip : watchedClips)
+            clip->removeSelectableListener (this);
+    }
+
+    void SelectedMidiEvents::watchClips()
+    {
+        for (auto* clip : watchedClips)
+            clip->removeSelectableListener (this);
+
+        watchedClips = clips;
+
+        for (auto* clip : watchedClips)
+            clip->addSelectableListener (this);
+    }
+
+    void SelectedMidiEvents::selectableObjectAboutToBeDeleted (Selectable* deleted)
+    {
+        auto isDeleted = [deleted] (MidiClip* clip) { return static_cast<Selectable*> (clip) == deleted; };
+        watchedClips.removeIf (isDeleted);
+
+        if (clips.removeIf (isDeleted) == 0)
+            return;
+
+        const auto numSelected = selectedNotes.size() + selectedSysex.size() + selectedControllers.size();
+        dropIfNotInClips<MidiNote>();
+        dropIfNotInClips<MidiSysexEvent>();
+        dropIfNotInClips<MidiControllerEvent>();
+
+        if (selectedNotes.size() + selectedSysex.size() + selectedControllers.size() != numSelected)
+            notify();
+
+        if (! anySelected())
+            SelectionManager::deselectFromAllManagers (this);
     }
 
     juce::String SelectedMidiEvents::getSelectableDescription()
@@ -295,6 +330,8 @@ namespace quellmark::engine
         JUCE_ASSERT_MESSAGE_THREAD
         if (&newClips != &clips)
             clips = newClips;
+
+        watchClips();
 
         dropIfNotInClips<MidiNote>();
         dropIfNotInClips<MidiSysexEvent>();

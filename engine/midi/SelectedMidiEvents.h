@@ -34,7 +34,8 @@ namespace quellmark::engine
         Message thread only.
     */
     class SelectedMidiEvents  : public Selectable,
-                                public juce::ChangeBroadcaster
+                                public juce::ChangeBroadcaster,
+                                private SelectableListener
     {
     public:
         explicit SelectedMidiEvents (juce::Array<MidiClip*> clips);
@@ -117,6 +118,13 @@ namespace quellmark::engine
         bool anySelected() const;
         bool controllersFollowNotes() const;
         void notify();
+
+        // The clips are watched so that one deleted (also by an undo) leaves the
+        // selection with its events before any pointer to it could be followed.
+        juce::Array<MidiClip*> watchedClips;
+        void watchClips();
+        void selectableObjectChanged (Selectable*) override {}
+        void selectableObjectAboutToBeDeleted (Selectable*) override;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SelectedMidiEvents)
     };

@@ -188,6 +188,28 @@ namespace quellmark::engine
         EXPECT_EQ (f.selection->selectedNotes, (juce::Array<MidiNote*> { kept }));
     }
 
+    TEST (SelectedMidiEvents, ADeletedClipLeavesTheSelectionWithItsEvents)
+    {
+        Fixture f;
+        auto* kept = f.note (1, 60, 0.0);
+        auto* gone = f.note (0, 61, 1.0);
+        f.selection->setSelected (&f.manager, { kept, gone }, false);
+
+        auto& um = f.env.edit->getUndoManager();
+        um.beginNewTransaction();
+        juce::WeakReference<Selectable> deletedClip (f.midiClips[0]);
+        f.midiClips[0]->removeFromParent();
+        ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return deletedClip == nullptr; }));
+
+        EXPECT_EQ (f.selection->clips, (juce::Array<MidiClip*> { f.midiClips[1] }));
+        EXPECT_EQ (f.selection->selectedNotes, (juce::Array<MidiNote*> { kept }));
+
+        // The selection goes on working with the clip that is left.
+        auto* added = f.note (1, 62, 2.0);
+        f.selection->setSelected (&f.manager, { added }, true);
+        EXPECT_EQ (f.selection->selectedNotes.size(), 2);
+    }
+
     TEST (SelectedMidiEvents, MoveEventsTransposesAndShiftsByTime)
     {
         Fixture f;
