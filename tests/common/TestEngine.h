@@ -122,7 +122,10 @@ namespace quellmark::testing
         bool multichannel = false;
         bool guideNotes = false;
         engine::EditLimits limits;
-        engine::JobStopTimeouts jobStopTimeouts { 2000, 500 };
+        // The engine's own: on a loaded machine a job may take seconds to see that it
+        // should stop, and an engine that gives up on it leaves its parts behind for the
+        // rest of the process. A job that stops at once costs no more for it.
+        engine::JobStopTimeouts jobStopTimeouts;
         juce::Array<juce::File> savedFiles;
     };
 
