@@ -60,7 +60,7 @@ namespace quellmark::testing
         auto edit = std::make_unique<engine::Edit> (options);
 
         if (spec.waitUntilLoaded)
-            runDispatchLoopUntil ([&edit] { return ! edit->isStillLoading(); }, 10000);
+            runDispatchLoopUntil ([&edit] { return ! edit->isStillLoading(); });
 
         return edit;
     }

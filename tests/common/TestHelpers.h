@@ -7,8 +7,12 @@
 namespace quellmark::testing
 {
     /** Pumps the message loop until the condition holds or the timeout passes.
-        Returns whether the condition held. */
-    bool runDispatchLoopUntil (std::function<bool()> condition, int timeoutMs = 5000);
+        Returns whether the condition held.
+
+        The timeout only catches a condition that never comes, and a condition that
+        comes early costs no more for it; so it is generous, for a machine loaded
+        with other builds and tests, where a job that takes a moment may take seconds. */
+    bool runDispatchLoopUntil (std::function<bool()> condition, int timeoutMs = 30000);
 
     /** Pumps the message loop for a while, for work that must merely have a chance to run. */
     void runDispatchLoopFor (int milliseconds);

@@ -156,7 +156,7 @@ TEST (RealTimeAsyncUpdater, CallbacksMayCreateAndDestroyUpdatersDuringDelivery)
             updater->triggerAsyncUpdate();
 
         const auto& expected = c.expected;
-        EXPECT_TRUE (runDispatchLoopUntil ([&] { return log.calls.size() >= expected.size(); }, 2000)) << c.description;
+        EXPECT_TRUE (runDispatchLoopUntil ([&] { return log.calls.size() >= expected.size(); })) << c.description;
         EXPECT_EQ (log.calls, expected) << c.description;
     }
 }

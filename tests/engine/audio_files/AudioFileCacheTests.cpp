@@ -246,7 +246,7 @@ TEST_F (AudioFileCacheTests, TheMapperMapsNewFilesAndForgetsUnusedOnes)
 
     reader = nullptr;
     second = nullptr;
-    EXPECT_TRUE (runDispatchLoopUntil ([&] { return cache.getNumCachedFiles() == 0; }, 10000));
+    EXPECT_TRUE (runDispatchLoopUntil ([&] { return cache.getNumCachedFiles() == 0; }));
 }
 
 TEST_F (AudioFileCacheTests, FilesThatCannotBeMappedAreDecodedAhead)
@@ -392,7 +392,7 @@ TEST_F (AudioFileCacheTests, AFileCutShortWhileMappedReadsSilenceAndIsMappedAgai
         const auto expected = quellmark::testing::readAudioFile (test.folder.getChildFile ("shrinks.wav"));
         cut (test.folder.getChildFile ("shrinks.wav"));
 
-        EXPECT_TRUE (runDispatchLoopUntil ([&] { return reader->getLengthInSamples() == keptFrames; }, 10000));
+        EXPECT_TRUE (runDispatchLoopUntil ([&] { return reader->getLengthInSamples() == keptFrames; }));
 
         juce::AudioBuffer<float> out (2, 1000);
         reader->setReadPosition (keptFrames - 500);

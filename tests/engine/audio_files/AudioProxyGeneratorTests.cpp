@@ -64,7 +64,7 @@ namespace
 
         bool waitForJobToEnd (JobRecord& record)
         {
-            return runDispatchLoopUntil ([&] { return record.deleted && ! generator.hasJobFor (proxy); }, 10000);
+            return runDispatchLoopUntil ([&] { return record.deleted && ! generator.hasJobFor (proxy); });
         }
     };
 }

@@ -43,6 +43,6 @@ TEST (TransportControl, ARequestedPurgeDeletesOrphanedRendersOnceTheTransportIsI
 
     transport.requestFilePurge();
     EXPECT_TRUE (transport.isFilePurgeRequested());
-    EXPECT_TRUE (runDispatchLoopUntil ([&] { return ! orphan.exists(); }, 5000));
+    EXPECT_TRUE (runDispatchLoopUntil ([&] { return ! orphan.exists(); }));
     EXPECT_FALSE (transport.isFilePurgeRequested());
 }

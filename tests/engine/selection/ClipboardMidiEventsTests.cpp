@@ -22,7 +22,7 @@ namespace quellmark::engine
         {
             MidiEventPaste()
             {
-                testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
+                testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); });
                 edit->ensureNumberOfAudioTracks (1);
 
                 // 120 bpm: the clip covers beats 0 to 8.

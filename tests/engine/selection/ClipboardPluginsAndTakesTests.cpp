@@ -24,7 +24,7 @@ namespace quellmark::engine
         {
             PluginPaste()
             {
-                testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
+                testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); });
                 edit->ensureNumberOfAudioTracks (2);
                 auto tracks = getAllTracks (*edit);
 

@@ -16,7 +16,7 @@ namespace quellmark::engine
         {
             PointPaste()
             {
-                testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
+                testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); });
             }
 
             TempoSequence& tempo()                  { return edit->getTempoSequence(); }

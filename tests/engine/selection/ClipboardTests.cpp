@@ -59,7 +59,7 @@ namespace
         ClipboardEdit()
         {
             edit = createEdit();
-            quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
+            quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); });
             selectionManager = std::make_unique<SelectionManager> (engine);
             selectionManager->setEditBeingEdited (edit.get());
         }

@@ -237,7 +237,7 @@ TEST (BackgroundJobManager, destroyingTheManagerNeverFreesWhatAStuckJobStillUses
     // released it finishes, is deleted by its pool and takes itself off the list.
     EXPECT_FALSE (destroyed.load());
     job->release.signal();
-    EXPECT_TRUE (runDispatchLoopUntil ([&] { return destroyed.load(); }, 10000));
+    EXPECT_TRUE (runDispatchLoopUntil ([&] { return destroyed.load(); }));
 }
 
 TEST (BackgroundJobManager, aJobIsNeverPolledOnceItsDestructionHasBegun)

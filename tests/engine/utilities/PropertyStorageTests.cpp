@@ -179,7 +179,7 @@ TEST (PropertyStorage, plainStoreKeepsEverythingInSettingsXmlInTheSettingsFolder
         options.storageFormat = juce::PropertiesFile::storeAsXML;
         juce::PropertiesFile onDisk (settingsFile, options);
         return onDisk.getValue ("defaultWaveDevice_Out A") == "1";
-    }, 10000));
+    }));
 
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;

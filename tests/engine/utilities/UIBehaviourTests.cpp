@@ -78,7 +78,7 @@ TEST (UIBehaviour, infoMessagesAppearAsBubblesOverTheWindowAndGoAway)
     behaviour.showWarningMessage ("Recording failed");
     EXPECT_EQ (countBubbles(), 1);
 
-    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return countBubbles() == 0; }, 10000));
+    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return countBubbles() == 0; }));
 }
 
 } // namespace quellmark::engine

@@ -42,7 +42,7 @@ TEST (AutomatableParameter, AValueSetOnAnotherThreadIsReadAtOnceAndStoredLater)
     // The audio thread's value is visible at once; the tree and the listeners catch up
     // on the message thread, with one coalesced notification.
     EXPECT_EQ (p->volParam->getCurrentValue(), 1.0f);
-    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([p] { return static_cast<float> (p->state[IDs::volume]) == 1.0f; }, 5000));
+    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([p] { return static_cast<float> (p->state[IDs::volume]) == 1.0f; }));
     quellmark::testing::runDispatchLoopFor (50);
     EXPECT_EQ (listener.calls, 1);
 

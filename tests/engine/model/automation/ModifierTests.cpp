@@ -90,7 +90,7 @@ TEST (Modifier, ABurstOfSettingChangesGivesOneChangeNotice)
     for (auto* name : { "rate", "depth", "phase", "offset", "wave" })
         modifier.state.setProperty (name, 0.5, nullptr);
 
-    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return modifier.changes > 0; }, 2000));
+    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return modifier.changes > 0; }));
     quellmark::testing::runDispatchLoopFor (150);
     EXPECT_EQ (modifier.changes, 1);
 }

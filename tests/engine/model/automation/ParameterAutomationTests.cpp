@@ -51,7 +51,7 @@ TEST (ParameterAutomation, PointsOnACurveDriveTheParameterAndTheActiveFlag)
     ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([p]
     {
         return p->volParam->getCurveSource().areInterpolatedPointsUpToDate();
-    }, 5000));
+    }));
     std::thread renderThread ([p] { p->updateParametersAtTime (at (1.0)); });
     renderThread.join();
     EXPECT_NEAR (p->volParam->getCurrentValue(), 0.5f, 1.0e-5f);
@@ -61,7 +61,7 @@ TEST (ParameterAutomation, PointsOnACurveDriveTheParameterAndTheActiveFlag)
     EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([p]
     {
         return std::abs ((float) p->state[IDs::volume] - 0.5f) < 1.0e-5f;
-    }, 5000));
+    }));
 
     // Without points the curve no longer drives the parameter.
     curve.removePoint (1);

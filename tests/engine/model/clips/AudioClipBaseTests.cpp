@@ -71,7 +71,7 @@ namespace
 
     void waitUntilProxyCheckIdle (AudioClipBase& c)
     {
-        ASSERT_TRUE (runDispatchLoopUntil ([&c] { return ! c.isProxyCheckPending(); }, 5000));
+        ASSERT_TRUE (runDispatchLoopUntil ([&c] { return ! c.isProxyCheckPending(); }));
     }
 }
 

@@ -135,7 +135,7 @@ TEST (AudioClipLoop, AutoTempoLengthsFollowTheEditsTempo)
 
     auto& tempo = fixture.edit->getTempoSequence();
     tempo.getTempo (0)->set (BeatPosition(), 60.0, 0.0f, false);
-    ASSERT_TRUE (runDispatchLoopUntil ([&] { return tempo.getBpmAt (TimePosition()) == 60.0; }, 5000));
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return tempo.getBpmAt (TimePosition()) == 60.0; }));
 
     // The loop keeps its beats, so at half the tempo it lasts twice as long.
     EXPECT_DOUBLE_EQ (loopLengthBeats (*clip), 4.0);

@@ -166,7 +166,7 @@ TEST_F (AudioClipPlaybackTest, FadesLoopsSpeedAndGainShapeWhatTheClipPlays)
         clip.setGainDecibels (c.gainDb);
 
         ASSERT_FALSE (clip.requiresProxy()) << c.name;
-        ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! clip.isProxyCheckPending(); }, 5000)) << c.name;
+        ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! clip.isProxyCheckPending(); })) << c.name;
         ASSERT_EQ (clip.getPlaybackProxyFile().getFile(), source) << c.name;
         ASSERT_EQ (clip.isLooping(), c.loopLength > 0.0) << c.name;
         ASSERT_NEAR (clip.getSpeedRatio(), c.speed, 1.0e-9) << c.name;
@@ -227,7 +227,7 @@ TEST_F (AudioClipPlaybackTest, AWarpedClipPlaysItsRenderedSourceWithTheMarkersMo
 
     auto wtm = clip.getWarpTimeManager();
     ASSERT_NE (wtm, nullptr);
-    ASSERT_TRUE (runDispatchLoopUntil ([&] { return wtm->getNumMarkers() >= 2; }, 5000));
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return wtm->getNumMarkers() >= 2; }));
 
     // The first half keeps its time; the second half plays at half speed, so the burst
     // moves from 0.75 s to 0.5 + 0.25 * 2 = 1.0 s of the clip.

@@ -62,7 +62,7 @@ namespace
         /** Waits for the clip's check to run and the proxy it asked for to be written. */
         AudioFile waitForProxy (AudioClipBase& clip)
         {
-            EXPECT_TRUE (runDispatchLoopUntil ([&] { return ! clip.isProxyCheckPending(); }, 5000));
+            EXPECT_TRUE (runDispatchLoopUntil ([&] { return ! clip.isProxyCheckPending(); }));
             const auto proxy = clip.getPlaybackProxyFile();
             EXPECT_TRUE (runDispatchLoopUntil ([&] { return ! generator().hasJobFor (proxy)
                                                              && proxy.getFile().existsAsFile(); }, 30000));
@@ -172,7 +172,7 @@ TEST_F (AudioClipProxyTest, AProxyIsReusedByItsHashAndRenderedAgainWhenTheSource
     // A change that leaves the hash alone doesn't render again.
     clip.setName ("Renamed");
     ASSERT_TRUE (clip.isProxyCheckPending());
-    ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! clip.isProxyCheckPending(); }, 5000));
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! clip.isProxyCheckPending(); }));
     EXPECT_FALSE (generator().hasJobFor (first));
     EXPECT_EQ (clip.getPlaybackProxyFile(), first);
     EXPECT_EQ (first.getFile().getLastModificationTime(), firstTime);
@@ -182,7 +182,7 @@ TEST_F (AudioClipProxyTest, AProxyIsReusedByItsHashAndRenderedAgainWhenTheSource
     clip.state.setProperty (IDs::source, otherFile.getFullPathName(), nullptr);
     const auto second = waitForProxy (clip);
     EXPECT_NE (second, first);
-    EXPECT_TRUE (runDispatchLoopUntil ([&] { return ! first.getFile().existsAsFile(); }, 5000));
+    EXPECT_TRUE (runDispatchLoopUntil ([&] { return ! first.getFile().existsAsFile(); }));
     EXPECT_TRUE (tempRenders().isEmpty());
 }
 

@@ -96,7 +96,7 @@ TEST_F (AudioClipSourceTest, AReversedClipRendersItsSourceBackwardsAndPlaysTheCo
     EXPECT_EQ (played.getParentDirectory(), edit->getTempDirectory (false));
     EXPECT_EQ (played.getFileName(), "render_" + juce::String::toHexString (clip->getContentHash()) + ".wav");
 
-    ASSERT_TRUE (runDispatchLoopUntil ([&] { return clip->getRenderJob() == nullptr && played.existsAsFile(); }, 20000));
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return clip->getRenderJob() == nullptr && played.existsAsFile(); }));
     EXPECT_FALSE (clip->hasRenderFailed());
     EXPECT_EQ (clip->getPlayedAudioFile().getFile(), played);
     EXPECT_TRUE (clip->playsFile (AudioFile (engine, played)));
@@ -126,7 +126,7 @@ TEST_F (AudioClipSourceTest, AWarpedClipPlaysItsOwnRenderAndMelodyneRendersNothi
     EXPECT_TRUE (clip->wantsRenderedSource());
     EXPECT_NE (clip->getContentHash(), plainHash);
 
-    ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! clip->isProxyCheckPending() && clip->getRenderJob() == nullptr; }, 20000));
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! clip->isProxyCheckPending() && clip->getRenderJob() == nullptr; }));
     EXPECT_FALSE (clip->hasRenderFailed());
     const auto played = clip->getCurrentSourceFile();
     EXPECT_EQ (played.getFileName(), "render_" + juce::String::toHexString (clip->getContentHash()) + ".wav");
@@ -150,7 +150,7 @@ TEST_F (AudioClipSourceTest, AFailedRenderLeavesNoFileAndIsNotRetriedOnItsOwn)
     // Gone before the job has started: the render can't read it.
     source.replaceWithText ("no longer audio");
 
-    ASSERT_TRUE (runDispatchLoopUntil ([&] { return clip->hasRenderFailed(); }, 20000));
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return clip->hasRenderFailed(); }));
     EXPECT_EQ (clip->getRenderJob(), nullptr);
     EXPECT_FALSE (clip->getCurrentSourceFile().exists());
 

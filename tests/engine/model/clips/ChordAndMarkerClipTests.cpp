@@ -114,12 +114,12 @@ TEST (ChordAndMarkerClipTests, ChordChangesReachEveryClip)
     other->addSelectableListener (&counter);
 
     generator->state.setProperty ("octave", 5, nullptr);
-    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return counter.count > 0; }, 2000));
+    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return counter.count > 0; }));
 
     quellmark::testing::runDispatchLoopFor (50);
     counter.count = 0;
     chord->removeFromParent();
-    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return counter.count > 0; }, 2000));
+    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return counter.count > 0; }));
 
     other->removeSelectableListener (&counter);
 }

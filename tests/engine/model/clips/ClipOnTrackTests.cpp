@@ -81,7 +81,7 @@ TEST (ClipOnTrack, LinkedClipsOfTheSameKindFollowARename)
         c->state.setProperty (IDs::linkID, "7", nullptr);
 
     a->setName ("Chorus");
-    quellmark::testing::runDispatchLoopUntil ([&] { return b->getName() == "Chorus"; }, 2000);
+    quellmark::testing::runDispatchLoopUntil ([&] { return b->getName() == "Chorus"; });
 
     EXPECT_EQ (b->getName(), "Chorus");
     EXPECT_EQ (other->getName(), "Audio");

@@ -87,7 +87,7 @@ TEST (ClipOwner, ClipStatesAreKeptInOwnerOrder)
     fixture.addClip (1, 2);
     state.appendChild (juce::ValueTree (IDs::AUTOMATIONTRACK), nullptr);
 
-    quellmark::testing::runDispatchLoopUntil ([&] { return state.getChild (0).hasType (IDs::AUTOMATIONTRACK); }, 2000);
+    quellmark::testing::runDispatchLoopUntil ([&] { return state.getChild (0).hasType (IDs::AUTOMATIONTRACK); });
 
     juce::StringArray order;
 

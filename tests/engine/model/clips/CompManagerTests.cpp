@@ -283,7 +283,7 @@ TEST (CompManager, ChangesRequestOneRenderAfterTheMouseIsReleased)
     Fixture f;
     auto& m = *f.manager;
     auto comp = m.addComp ({ { 0, 1.0 }, { 1, 2.0 }, { -1, 6.0 } });
-    runDispatchLoopUntil ([&] { return m.numRenders > 0; }, 2000);
+    runDispatchLoopUntil ([&] { return m.numRenders > 0; });
     m.numRenders = 0;
 
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
@@ -295,7 +295,7 @@ TEST (CompManager, ChangesRequestOneRenderAfterTheMouseIsReleased)
     EXPECT_EQ (m.numRenders, 0);
 
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-    EXPECT_TRUE (runDispatchLoopUntil ([&] { return m.numRenders > 0; }, 2000));
+    EXPECT_TRUE (runDispatchLoopUntil ([&] { return m.numRenders > 0; }));
     runDispatchLoopUntil ([&] { return m.numRenders > 1; }, 100);
     EXPECT_EQ (m.numRenders, 1);
 }

@@ -154,7 +154,7 @@ TEST (EditClip, ClipsWithOneHashShareOneRenderJob)
     EXPECT_TRUE (a->getRenderStatusText().startsWith ("Rendering"));
 
     // The edit isn't in any project, so the render fails, and both clips let go of it.
-    quellmark::testing::runDispatchLoopUntil ([&] { return a->getRenderJob() == nullptr && b->getRenderJob() == nullptr; }, 10000);
+    quellmark::testing::runDispatchLoopUntil ([&] { return a->getRenderJob() == nullptr && b->getRenderJob() == nullptr; });
     EXPECT_EQ (a->getRenderJob(), nullptr);
     EXPECT_EQ (b->getRenderJob(), nullptr);
     EXPECT_FALSE (a->getCurrentSourceFile().existsAsFile());

@@ -139,7 +139,7 @@ TEST (MidiCompManager, CompTakesEachSectionsEventsFromItsTake)
     take1.addControllerEvent (beat (3), 7, 40 * 128, nullptr);
 
     auto& manager = clip.getCompManager();
-    runDispatchLoopUntil ([&] { return ! edit.edit->isPlaybackRestartPending(); }, 2000);
+    runDispatchLoopUntil ([&] { return ! edit.edit->isPlaybackRestartPending(); });
 
     manager.insertSection (0, 2.0);
     manager.insertSection (1, 4.0);
@@ -174,7 +174,7 @@ TEST (MidiCompManager, ACompThatPlaysNothingIsEmpty)
     auto& comp = *clip.getTake (2);
     comp.addNote (70, beat (1), beats (1), 100, 0, nullptr);
 
-    ASSERT_TRUE (runDispatchLoopUntil ([&] { return comp.isEmpty(); }, 2000));
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return comp.isEmpty(); }));
     EXPECT_TRUE (comp.isComp());
 
     // An unchanged comp is not built again.
@@ -197,7 +197,7 @@ TEST (MidiCompManager, ALoopingClipIsCompedFromItsLoopedTakes)
     manager.getActiveTakeState().getChild (1).setProperty (IDs::takeIndex, 1, nullptr);    // the rest of the loop
     auto& comp = *clip.getTake (2);
 
-    ASSERT_TRUE (runDispatchLoopUntil ([&] { return comp.getNotes().size() == 2; }, 2000));
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return comp.getNotes().size() == 2; }));
     EXPECT_EQ (notesOf (comp), (std::vector<Note> { { 60, 2.5, 0.5 }, { 62, 3.5, 0.5 } }));
 }
 

@@ -171,7 +171,7 @@ TEST (WarpTimeManager, FindsTransientsOnceTheEditHasLoaded)
     auto second = makeManager (fixture, source, { { 0.0, 0.0 } });
     second->editFinishedLoading();
 
-    quellmark::testing::runDispatchLoopUntil ([&] { return manager->areTransientsFound() && second->areTransientsFound(); }, 20000);
+    quellmark::testing::runDispatchLoopUntil ([&] { return manager->areTransientsFound() && second->areTransientsFound(); });
     ASSERT_TRUE (manager->areTransientsFound());
 
     const auto times = manager->getTransientTimes();

@@ -50,7 +50,7 @@ namespace
             return manager.getRenderedHash() != 0
                     && manager.computeCompHash (clip.getCurrentTake()) == manager.getRenderedHash()
                     && ! f.isNull() && f.getFile().existsAsFile() && ! generator.hasJobFor (f);
-        }, 10000);
+        });
     }
 
     juce::AudioBuffer<float> readWave (const juce::File& f)
@@ -265,7 +265,7 @@ TEST (WaveCompManager, FlatteningWaitsForTheRenderAndNeverOverwritesAnotherFile)
     // The render hasn't even started: the flatten waits for it.
     manager.flattenComp (comp, false);
     EXPECT_TRUE (manager.isFlattenPending());
-    ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! clip.hasAnyTakes(); }, 10000));
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! clip.hasAnyTakes(); }));
 
     const auto flattened = fixture.folder.getChildFile ("Vocal_clip_1_comp_2(2).wav");
     EXPECT_TRUE (flattened.existsAsFile());
@@ -296,7 +296,7 @@ TEST (WaveCompManager, FlatteningACompWhoseRenderFailedWarnsInsteadOfWaitingForE
 
     manager.flattenComp (clip.getCurrentTake(), false);
     EXPECT_TRUE (manager.isFlattenPending());
-    ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! manager.isFlattenPending(); }, 10000));
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! manager.isFlattenPending(); }));
 
     ASSERT_EQ (fixture.ui.alerts.size(), 1);
     EXPECT_TRUE (fixture.ui.alerts[0].startsWith ("Problem flattening comp: ")) << fixture.ui.alerts[0];
@@ -377,7 +377,7 @@ TEST (WaveCompManager, FlatteningRightAfterAnEditSavesTheEditedComp)
     // The render of the comp as it was is still there while the edit waits to be rendered.
     comp.getChild (0).setProperty (IDs::takeIndex, 1, nullptr);
     manager.flattenComp (clip.getCurrentTake(), false);
-    ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! clip.hasAnyTakes(); }, 10000));
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! clip.hasAnyTakes(); }));
 
     const auto flattened = readWave (clip.getCurrentSourceFile());
     ASSERT_EQ (flattened.getNumSamples(), 16000);
@@ -402,7 +402,7 @@ TEST (WaveCompManager, FlatteningWithNowhereToPutTheCompWarns)
             ASSERT_TRUE (fixture.project->removeProjectItem (fixture.first->getID(), false));
 
         manager.flattenComp (clip.getCurrentTake(), false);
-        ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! manager.isFlattenPending(); }, 10000));
+        ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! manager.isFlattenPending(); }));
 
         ASSERT_EQ (fixture.ui.alerts.size(), 1) << projectGone;
         EXPECT_TRUE (fixture.ui.alerts[0].startsWith ("Problem flattening comp: ")) << fixture.ui.alerts[0];
@@ -428,7 +428,7 @@ TEST (WaveCompManager, AReversedClipPlaysAReversedCopyOfItsComp)
         {
             const auto played = clip.getCurrentSourceFile();
             return played != fixture.first->getSourceFile() && readWave (played).getNumSamples() == 16000;
-        }, 10000)) << proxyAllowed;
+        })) << proxyAllowed;
 
         makeComp (manager, { { 0, 0.5 }, { 1, 2.0 } });
         ASSERT_TRUE (waitForRender (clip)) << proxyAllowed;
@@ -454,12 +454,12 @@ TEST (WaveCompManager, AReversedClipPlaysAReversedCopyOfItsComp)
             return true;
         };
 
-        ASSERT_TRUE (runDispatchLoopUntil (playsReversedComp, 10000)) << proxyAllowed;
+        ASSERT_TRUE (runDispatchLoopUntil (playsReversedComp)) << proxyAllowed;
 
         // Bringing an already rendered comp up to date keeps playing its reversed copy.
         manager.triggerCompRender();
         ASSERT_TRUE (manager.isCompRenderPending());
-        ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! manager.isCompRenderPending(); }, 5000)) << proxyAllowed;
+        ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! manager.isCompRenderPending(); })) << proxyAllowed;
         EXPECT_TRUE (playsReversedComp()) << proxyAllowed;
     }
 }
@@ -480,7 +480,7 @@ TEST (WaveCompManager, FlatteningACompWhoseIdNowNamesOtherMediaLeavesThatMediaAl
     ASSERT_TRUE (waitForRender (clip));
 
     manager.flattenComp (clip.getCurrentTake(), false);
-    ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! clip.hasAnyTakes(); }, 10000));
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! clip.hasAnyTakes(); }));
 
     EXPECT_EQ (other->getSourceFile().getFullPathName(), otherFile.getFullPathName());
     EXPECT_NEAR (readWave (otherFile).getSample (0, 100), 0.75f, 0.001f);

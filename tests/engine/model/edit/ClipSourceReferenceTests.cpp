@@ -96,7 +96,7 @@ TEST_F (ClipSourceReferenceTests, PointingAtProjectItemsRestartsPlaybackOnlyWhen
     auto first = project->createNewItem (makeFile ("a.wav"), ProjectItem::waveItemType, "a", {}, ProjectItem::imported, false);
     reference->setToProjectItem (first->getID());
     EXPECT_TRUE (edit->isPlaybackRestartPending());
-    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isPlaybackRestartPending(); }, 5000));
+    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isPlaybackRestartPending(); }));
 
     edit->getUndoManager().clearUndoHistory();
     reference->setToProjectItem (first->getID());

@@ -221,7 +221,7 @@ namespace
 
 TEST_F (EditBookkeepingTests, ChangedPluginStatesAreFlushedOnceAndMarkTheEditChanged)
 {
-    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000));
+    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }));
     juce::ReferenceCountedObjectPtr<StateCountingPlugin> changed (new StateCountingPlugin (*edit)),
                                                          unchanged (new StateCountingPlugin (*edit));
     edit->resetChangedStatus();
@@ -232,7 +232,7 @@ TEST_F (EditBookkeepingTests, ChangedPluginStatesAreFlushedOnceAndMarkTheEditCha
     edit->notePluginStateChanged (*changed);
     edit->notePluginStateChanged (*changed);
     EXPECT_FALSE (edit->hasChanged());
-    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([this] { return edit->hasChanged(); }, 5000));
+    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([this] { return edit->hasChanged(); }));
 
     edit->flushPluginState (*changed);
     edit->flushPluginState (*changed);

@@ -20,7 +20,7 @@ namespace
         void SetUp() override
         {
             edit = fixture.createEdit();
-            ASSERT_TRUE (runDispatchLoopUntil ([this] { return ! edit->isPlaybackRestartPending(); }, 5000));
+            ASSERT_TRUE (runDispatchLoopUntil ([this] { return ! edit->isPlaybackRestartPending(); }));
         }
 
         /** A node of the given type in the edit's state, away from any track, so that
@@ -30,7 +30,7 @@ namespace
             juce::ValueTree holder ("HOLDER"), node (type);
             holder.appendChild (node, nullptr);
             edit->state.appendChild (holder, nullptr);
-            EXPECT_TRUE (runDispatchLoopUntil ([this] { return ! edit->isPlaybackRestartPending(); }, 5000));
+            EXPECT_TRUE (runDispatchLoopUntil ([this] { return ! edit->isPlaybackRestartPending(); }));
             return node;
         }
 
@@ -74,7 +74,7 @@ TEST_F (EditChangeTracking, OnlyChangesThatAffectPlaybackRestartIt)
         auto node = addLooseNode (c.type);
         node.setProperty (c.property, 1.5, nullptr);
         EXPECT_EQ (edit->isPlaybackRestartPending(), c.restarts) << c.type.toString() << "." << c.property.toString();
-        EXPECT_TRUE (runDispatchLoopUntil ([this] { return ! edit->isPlaybackRestartPending(); }, 5000));
+        EXPECT_TRUE (runDispatchLoopUntil ([this] { return ! edit->isPlaybackRestartPending(); }));
     }
 }
 
@@ -82,7 +82,7 @@ TEST_F (EditChangeTracking, AnEditThatNeverPlaysLiveKeepsTheRequestAndStopsItsTi
 {
     auto rendering = fixture.createEdit (juce::ValueTree (IDs::EDIT), Edit::roleRendering);
     rendering->restartPlayback();
-    ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! rendering->isTimerRunning(); }, 5000));
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! rendering->isTimerRunning(); }));
     EXPECT_TRUE (rendering->isPlaybackRestartPending());
 }
 
@@ -92,9 +92,9 @@ TEST_F (EditChangeTracking, ChangesGroupIntoOneUndoStepWhileABlockerLives)
     auto newTransactionStarted = [&] { return um.getNumActionsInCurrentTransaction() == 0; };
 
     edit->state.setProperty ("a", 1, &um);
-    ASSERT_TRUE (runDispatchLoopUntil (newTransactionStarted, 5000));
+    ASSERT_TRUE (runDispatchLoopUntil (newTransactionStarted));
     edit->state.setProperty ("b", 1, &um);
-    ASSERT_TRUE (runDispatchLoopUntil (newTransactionStarted, 5000));
+    ASSERT_TRUE (runDispatchLoopUntil (newTransactionStarted));
     EXPECT_EQ (numUndoSteps(), 2);
 
     {
@@ -105,7 +105,7 @@ TEST_F (EditChangeTracking, ChangesGroupIntoOneUndoStepWhileABlockerLives)
         edit->state.setProperty ("d", 1, &um);
     }
 
-    ASSERT_TRUE (runDispatchLoopUntil (newTransactionStarted, 5000));
+    ASSERT_TRUE (runDispatchLoopUntil (newTransactionStarted));
     EXPECT_EQ (numUndoSteps(), 1);
     EXPECT_FALSE (edit->state.hasProperty ("c"));
 }
@@ -118,7 +118,7 @@ TEST_F (EditChangeTracking, UndoableChangesMarkTheEditChangedUntilItIsReset)
     ASSERT_FALSE (edit->hasChanged());
 
     edit->state.setProperty ("a", 1, &um);
-    ASSERT_TRUE (runDispatchLoopUntil ([this] { return edit->state[IDs::lastSignificantChange] != juce::var ("0"); }, 5000));
+    ASSERT_TRUE (runDispatchLoopUntil ([this] { return edit->state[IDs::lastSignificantChange] != juce::var ("0"); }));
     EXPECT_TRUE (edit->hasChanged());
     const auto stamp = edit->state[IDs::lastSignificantChange].toString();
     EXPECT_NE (stamp, "0");

@@ -169,7 +169,7 @@ TEST_F (EditClipFilesTests, ACopyThatAnotherClipStillPlaysIsKeptWhenOneClipMoves
                                                                          && shared.getFile().existsAsFile(); }, 30000));
 
     clips[1]->state.setProperty (IDs::source, writeSource ("other.wav").getFullPathName(), nullptr);
-    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return ! clips[1]->isProxyCheckPending(); }, 5000));
+    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return ! clips[1]->isProxyCheckPending(); }));
 
     EXPECT_TRUE (shared.getFile().existsAsFile());
     EXPECT_TRUE (edit->areAnyClipsUsingFile (shared));

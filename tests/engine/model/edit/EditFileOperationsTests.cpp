@@ -166,7 +166,7 @@ namespace quellmark::testing
         EXPECT_EQ (tempFile.loadFileAsString(), "old autosave");
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);  // no half-written sibling
 
-        EXPECT_TRUE (runDispatchLoopUntil ([this] { return ! fixture.ui.alerts.isEmpty(); }, 5000));
+        EXPECT_TRUE (runDispatchLoopUntil ([this] { return ! fixture.ui.alerts.isEmpty(); }));
         EXPECT_TRUE (fixture.ui.alerts[0].startsWith ("Save edit: Unable to save edit \"\" to file: " + tempFile.getFullPathName()));
     }
 

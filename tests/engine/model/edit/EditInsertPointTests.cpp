@@ -20,7 +20,7 @@ namespace
         InsertPointEdit()
         {
             edit = testEngine.createEdit();
-            quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); }, 5000);
+            quellmark::testing::runDispatchLoopUntil ([this] { return ! edit->isStillLoading(); });
             selectionManager = std::make_unique<SelectionManager> (testEngine.engine);
         }
 

@@ -152,7 +152,7 @@ TEST (EditMidiTimecodeTests, TheTempoSyncObjectExistsBeforeAnyRequestAndStaysThe
     std::unique_ptr<Edit> edit;
     std::atomic<bool> built { false };
     juce::Thread::launch ([&] { edit = testEngine.createEdit(); built = true; });
-    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return built.load(); }, 10000));
+    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return built.load(); }));
 
     auto* link = &edit->getAbletonLink();
     EXPECT_EQ (&link->transport, &edit->getTransport());
@@ -160,7 +160,7 @@ TEST (EditMidiTimecodeTests, TheTempoSyncObjectExistsBeforeAnyRequestAndStaysThe
     AbletonLink* fromOtherThread = nullptr;
     std::atomic<bool> asked { false };
     juce::Thread::launch ([&] { fromOtherThread = &edit->getAbletonLink(); asked = true; });
-    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return asked.load(); }, 5000));
+    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return asked.load(); }));
     EXPECT_EQ (fromOtherThread, link);
     EXPECT_EQ (&edit->getAbletonLink(), link);
 }

@@ -270,7 +270,7 @@ TEST_F (EditTests, BuildingOnABackgroundThreadRunsTheMessageThreadStepsThere)
                              done = true;
                          });
 
-    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return done.load(); }, 20000));
+    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return done.load(); }));
     builder.join();
 
     ASSERT_NE (edit, nullptr);

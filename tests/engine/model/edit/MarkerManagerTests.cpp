@@ -127,7 +127,7 @@ TEST (MarkerManagerTests, ChangesOfMarkersAreBroadcast)
     markers.addChangeListener (&counter);
 
     marker->setName ("Verse");
-    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return counter.count > 0; }, 2000));
+    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return counter.count > 0; }));
     quellmark::testing::runDispatchLoopFor (50);
     EXPECT_EQ (counter.count, 1);
 

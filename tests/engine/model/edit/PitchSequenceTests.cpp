@@ -108,11 +108,11 @@ TEST (PitchSequenceTests, TempoMapCarriesTheKeys)
         return map[(size_t) map.indexOfSectionAt (TimePosition::fromUnits (seconds))].key;
     };
 
-    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return keyAt (4.5).pitch == 67; }, 2000));
+    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return keyAt (4.5).pitch == 67; }));
     EXPECT_EQ (keyAt (4.5).scale, 2);
     EXPECT_EQ (keyAt (1.0).pitch, 60);
 
     // Moving a point without changing the order still reaches the map.
     pitches.movePitchStart (*pitches.getPitches()[1], BeatDuration::fromUnits (-4.0), false);
-    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return keyAt (2.5).pitch == 67; }, 2000));
+    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return keyAt (2.5).pitch == 67; }));
 }

@@ -356,7 +356,7 @@ TEST_F (AudioTrackMidiNamesTest, AutoReleasedPreviewNotesStopOnEveryChannel)
     t.playPreviewNote (60, 5, 100, false, true, true);      // restarts the release
     EXPECT_EQ (describe (recorder.take()), "94 3c 64");
 
-    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([this] { return recorder.size() >= 16; }, 5000));
+    ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([this] { return recorder.size() >= 16; }));
     auto offs = recorder.take();
     ASSERT_EQ (offs.size(), 16);
 

@@ -460,7 +460,7 @@ TEST_F (BlockBasedClipEffectTest, AWarpJobKeepsItsClipAliveAndLetsItGoOnTheMessa
 
     std::thread ([&job] { job = nullptr; }).join();
     EXPECT_NE (weakClip.get(), nullptr) << "not let go on the worker";
-    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return weakClip.get() == nullptr; }, 5000));
+    EXPECT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return weakClip.get() == nullptr; }));
 }
 
 TEST_F (BlockBasedClipEffectTest, AChainWhoseWarpFailsReportsFailureWithoutPassingOnUnwarpedAudio)

@@ -222,7 +222,7 @@ TEST_F (ClipEffectRenderJobTest, ANodeTreeLetGoOnAWorkerIsDeletedOnTheMessageThr
             job = nullptr;
         });
 
-        ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return deletions.load() > 0; }, 10000)) << runToTheEnd;
+        ASSERT_TRUE (quellmark::testing::runDispatchLoopUntil ([&] { return deletions.load() > 0; })) << runToTheEnd;
         worker.join();
         EXPECT_EQ (deletions.load(), 1) << runToTheEnd;
         EXPECT_TRUE (onMessageThread.load()) << runToTheEnd;

@@ -287,7 +287,7 @@ TEST_F (ClipEffectsTest, AChainRendersEachEffectInTurnIntoTheClipsRenderedSource
 
     ASSERT_TRUE (waitForRender (*clip));
     EXPECT_FALSE (clip->hasRenderFailed());
-    EXPECT_TRUE (runDispatchLoopUntil ([&] { return counter.sourceChanges > 0; }, 5000));
+    EXPECT_TRUE (runDispatchLoopUntil ([&] { return counter.sourceChanges > 0; }));
     clip->getClipEffects()->removeListener (&counter);
     expectReversedInverse (readAudioFile (clip->getCurrentSourceFile()), signal);
 
@@ -343,7 +343,7 @@ TEST_F (ClipEffectsTest, AChangedSourceFileIsRenderedAgain)
     EXPECT_NE (clip->getClipEffects()->getEffects()[0]->getOutputFile(), firstEffectFile);
 
     clip->changed();
-    ASSERT_TRUE (runDispatchLoopUntil ([&] { return clip->getCurrentSourceFile() != firstRender; }, 5000));
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return clip->getCurrentSourceFile() != firstRender; }));
     ASSERT_TRUE (waitForRender (*clip));
     EXPECT_FALSE (clip->hasRenderFailed());
     expectReversedInverse (readAudioFile (clip->getCurrentSourceFile()), second);
@@ -382,7 +382,7 @@ TEST_F (ClipEffectsTest, EditsSettleBeforeTheEffectsAreInvalidatedAndAHoldDefers
         effect.state.setProperty (IDs::level, level, nullptr);
 
     EXPECT_EQ (effect.destination, before) << "nothing is forgotten before the edits settle";
-    ASSERT_TRUE (runDispatchLoopUntil ([&] { return counter.invalidated > 0; }, 5000));
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return counter.invalidated > 0; }));
     quellmark::testing::runDispatchLoopFor (700);
     EXPECT_EQ (counter.invalidated, 1);
     EXPECT_TRUE (effect.destination.isNull());
@@ -397,7 +397,7 @@ TEST_F (ClipEffectsTest, EditsSettleBeforeTheEffectsAreInvalidatedAndAHoldDefers
     }
 
     EXPECT_EQ (effects.getRenderHoldCount(), 0);
-    EXPECT_TRUE (runDispatchLoopUntil ([&] { return counter.invalidated == 2; }, 5000));
+    EXPECT_TRUE (runDispatchLoopUntil ([&] { return counter.invalidated == 2; }));
     effects.removeListener (&counter);
 }
 
@@ -427,7 +427,7 @@ TEST_F (ClipEffectsTest, MovingTheClipKeepsTheFilesWhileSpeedOrLoopChangesForget
         EXPECT_EQ (effects.chainHash, -1) << c.property.toString();
 
         if (c.forgets)
-            EXPECT_TRUE (runDispatchLoopUntil ([&] { return effect.destination.isNull(); }, 5000)) << c.property.toString();
+            EXPECT_TRUE (runDispatchLoopUntil ([&] { return effect.destination.isNull(); })) << c.property.toString();
         else
             EXPECT_EQ (effect.destination, before) << c.property.toString();
     }

@@ -164,7 +164,7 @@ namespace
         bool waitForInvalidation()
         {
             const auto target = invalidations.count + 1;
-            return runDispatchLoopUntil ([this, target] { return invalidations.count >= target; }, 5000);
+            return runDispatchLoopUntil ([this, target] { return invalidations.count >= target; });
         }
 
         quellmark::testing::TestEdit edit;
@@ -550,7 +550,7 @@ TEST_F (PluginClipEffectTest, AHeldMouseButtonKeepsTheChainFromRenderingAgain)
     EXPECT_EQ (chain.invalidations.count, 0);
 
     pressMouseButton (false);
-    EXPECT_TRUE (runDispatchLoopUntil ([this] { return chain.invalidations.count == 1; }, 5000));
+    EXPECT_TRUE (runDispatchLoopUntil ([this] { return chain.invalidations.count == 1; }));
     EXPECT_EQ (chain.effects->getRenderHoldCount(), 0);
 }
 
