@@ -106,8 +106,7 @@ namespace quellmark::testing
 
     //==============================================================================
     /** An engine behaviour without devices whose policies are plain fields, and which
-        records the edits saved. Background jobs get short stop timeouts, so that a
-        test of a job that will not stop doesn't wait the engine's default. */
+        records the edits saved. */
     struct RecordingEngineBehaviour  : public engine::EngineBehaviour
     {
         bool openDevicesAtStartup() override                    { return openDevices; }

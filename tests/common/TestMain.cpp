@@ -6,7 +6,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib.h>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <execinfo.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -14,7 +17,9 @@ namespace
 {
     std::filesystem::path makePrivateHome()
     {
-        std::filesystem::path root (QM_TEST_HOME_ROOT);
+        // Beside the executables' folder in the build tree (build/tests/x -> build/test-homes),
+        // found at run time: a path compiled in could come from another checkout's cache entry.
+        auto root = std::filesystem::read_symlink ("/proc/self/exe").parent_path().parent_path() / "test-homes";
         auto home = root / ("run-" + std::to_string (::getpid()) + "-" + std::to_string (std::rand()));
         std::filesystem::remove_all (home);
         std::filesystem::create_directories (home / "tmp");
@@ -61,6 +66,19 @@ namespace
         return 0;
     }
 
+    // Many tests share a process, so a crash names the test it happened in (and where)
+    // before the process ends as it would have.
+    void reportCrash (int signalNumber)
+    {
+        if (auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+            std::fprintf (stderr, "\n*** Signal %d in test %s.%s\n", signalNumber, info->test_suite_name(), info->name());
+
+        void* frames[64];
+        ::backtrace_symbols_fd (frames, ::backtrace (frames, 64), 2);
+        std::signal (signalNumber, SIG_DFL);
+        std::raise (signalNumber);
+    }
+
     bool isListingOnly (int argc, char** argv)
     {
         for (int i = 1; i < argc; ++i)
@@ -82,6 +100,9 @@ int main (int argc, char** argv)
     auto home = makePrivateHome();
     auto* display = createWindowManagerAtoms();
     ::XSetErrorHandler (ignoreXError);
+
+    for (auto signalNumber : { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT })
+        std::signal (signalNumber, reportCrash);
 
     int result = 0;
 
