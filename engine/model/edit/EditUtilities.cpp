@@ -8,6 +8,8 @@
 #include "engine/model/clips/ClipOwner.h"
 #include "engine/model/clips/CollectionClip.h"
 #include "engine/model/clips/ContainerClip.h"
+#include "engine/model/clips/effects/ClipEffects.h"
+#include "engine/model/clips/effects/PluginEffect.h"
 #include "engine/model/edit/Edit.h"
 #include "engine/model/edit/EditItemIDRemapping.h"
 #include "engine/model/tracks/AudioTrack.h"
@@ -249,6 +251,11 @@ namespace quellmark::engine
                                                       if (auto list = audioClip->getPluginList())
                                                           plugins.addArray (list->getPlugins());
 
+                                                      if (auto effects = audioClip->getClipEffects())
+                                                          for (auto effect : effects->objects)
+                                                              if (auto pluginEffect = dynamic_cast<PluginEffect*> (effect))
+                                                                  if (pluginEffect->plugin != nullptr)
+                                                                      plugins.add (pluginEffect->plugin.get());
                                                   }
                                               }
                                           }
@@ -264,6 +271,24 @@ namespace quellmark::engine
                 plugins.add (masterVolume.get());
 
         return plugins;
+    }
+
+    juce::Array<ClipEffect*> collectClipEffects (const Edit& edit)
+    {
+        juce::Array<ClipEffect*> effects;
+
+        edit.visitAllTracksRecursive ([&] (Track& t)
+                                      {
+                                          if (auto at = dynamic_cast<AudioTrack*> (&t))
+                                              for (auto clip : at->getClips())
+                                                  if (auto audioClip = dynamic_cast<AudioClipBase*> (clip))
+                                                      if (auto clipEffects = audioClip->getClipEffects())
+                                                          effects.addArray (clipEffects->objects);
+
+                                          return true;
+                                      });
+
+        return effects;
     }
 
     juce::Array<MacroParameterElement*> getAllMacroParameterElements (const Edit& edit)

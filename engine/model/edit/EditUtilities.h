@@ -24,6 +24,7 @@ namespace quellmark::engine
     class MacroParameterElement;
     class MidiClip;
     class SelectionManager;
+    class ClipEffect;
 
     //==============================================================================
     // Questions asked of a whole edit. Each walks the track tree depth first (a
@@ -79,9 +80,14 @@ namespace quellmark::engine
     /** The macro parameter lists among getAllAutomatableEditItems(), in that order. */
     juce::Array<MacroParameterList*> getAllMacroParameterLists (const Edit&);
 
-    /** The plugins of every track (with those of their clips), then the master plugins
-        not listed yet, then, when asked, the master volume plugin. */
+    /** The plugins of every track (with those of their clips, and for an audio track
+        the plugins of its audio clips' own lists and plugin effects), then the master
+        plugins not listed yet, then, when asked, the master volume plugin. */
     Plugin::Array getAllPlugins (const Edit&, bool includeMasterVolume);
+
+    /** Every clip effect of every audio clip of every audio track, depth first, each
+        clip's effects in chain order. */
+    juce::Array<ClipEffect*> collectClipEffects (const Edit&);
 
     /** Everything that has a macro parameter list: the edit's global macros, then every
         track depth first, then every plugin in getAllPlugins() order. */

@@ -4,6 +4,7 @@
 #include "engine/model/automation/AutomatableParameter.h"
 #include "engine/model/automation/AutomationCurveSource.h"
 #include "engine/model/automation/ParameterControlMappings.h"
+#include "engine/model/clips/effects/ClipEffect.h"
 #include "engine/model/edit/EditUtilities.h"
 #include "engine/model/edit/PitchSequence.h"
 #include "engine/model/edit/TempoSequence.h"
@@ -220,7 +221,9 @@ namespace quellmark::engine
             for (auto* p : item->getAutomatableParameters())
                 p->getCurveSource().updateInterpolatedPoints();
 
-        // TODO: refresh the curves of every clip effect.
+
+        for (auto* effect : collectClipEffects (*this))
+            effect->refreshAutomation();
     }
 
     void Edit::flushState()
