@@ -60,7 +60,7 @@ namespace quellmark::testing
         auto edit = std::make_unique<engine::Edit> (options);
 
         if (spec.waitUntilLoaded)
-            runDispatchLoopUntil ([&edit] { return ! edit->isStillLoading(); });
+            runDispatchLoopUntil ([&edit] { return ! edit->isStillLoading() && ! edit->isChangeResetPending(); });
 
         return edit;
     }

@@ -281,6 +281,30 @@ namespace quellmark::engine
         JUCE_DECLARE_WEAK_REFERENCEABLE (UndoTransactionTimer)
     };
 
+    /** Clears the changed flag once, 200 ms after loading, so that what the loading
+        steps still change on their way in doesn't count as a change of the user's. */
+    struct Edit::ChangeResetterTimer  : private juce::Timer
+    {
+        explicit ChangeResetterTimer (Edit& e)  : edit (e)     { startTimer (200); }
+        ~ChangeResetterTimer() override                         { stopTimer(); }
+
+        bool isPending() const                                  { return isTimerRunning(); }
+
+    private:
+        void timerCallback() override
+        {
+            stopTimer();
+            edit.resetChangedStatus();
+        }
+
+        Edit& edit;
+    };
+
+    bool Edit::isChangeResetPending() const
+    {
+        return changeResetterTimer == nullptr || changeResetterTimer->isPending();
+    }
+
     Edit::UndoTransactionBlocker::UndoTransactionBlocker (Edit& e)  : edit (&e)
     {
         ++e.undoTransactionBlockerCount;
@@ -491,6 +515,7 @@ namespace quellmark::engine
         masterReference.clear();
         linkedClipIndex.reset();
 
+        changeResetterTimer.reset();
         stopTimer();
         transportControl->releasePlaybackContext();
         cancelAllProxyGeneratorJobs();
@@ -583,10 +608,12 @@ namespace quellmark::engine
         {
             TemporaryFileManager::purgeOrphanFreezeAndProxyFiles (*this);
             loadFinished();
+
+            // Timers are started on the message thread, like the edit's others.
+            changeResetterTimer = std::make_unique<ChangeResetterTimer> (*this);
         });
 
         cancelPendingChange();
-        // TODO: start the change-resetter timer.
         // LATER(NovationAutomap): an Automap surface loads the edit's state unless the
         // edit never plays live.
         undoManager.clearUndoHistory();

@@ -620,6 +620,10 @@ namespace quellmark::engine
             flag; a save calls it once the edit file is written. */
         void resetChangedStatus();
 
+        /** True from loading until the changed flag has been cleared once, 200 ms after
+            the edit was built, so that the last loading steps don't count as changes. */
+        bool isChangeResetPending() const;
+
         //==============================================================================
         /** Marks a running offline render of the edit (see RenderStatusScope.h). */
         class RenderStatusScope;
@@ -701,6 +705,9 @@ namespace quellmark::engine
 
         struct UndoTransactionTimer;
         std::unique_ptr<UndoTransactionTimer> undoTransactionTimer;
+
+        struct ChangeResetterTimer;
+        std::unique_ptr<ChangeResetterTimer> changeResetterTimer;
         int undoTransactionBlockerCount = 0;
 
         mutable std::optional<TimeDuration> cachedLength;

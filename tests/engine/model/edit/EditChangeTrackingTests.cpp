@@ -136,3 +136,19 @@ TEST_F (EditChangeTracking, UndoableChangesMarkTheEditChangedUntilItIsReset)
     edit->undoOrRedo (false);
     EXPECT_TRUE (edit->state.hasProperty ("b"));
 }
+
+TEST_F (EditChangeTracking, ChangesMadeAsLoadingEndsDoNotCountAsTheUsers)
+{
+    auto loaded = fixture.createEditWith ({ .waitUntilLoaded = false });
+    ASSERT_TRUE (loaded->isChangeResetPending());
+
+    // A late loading step changes the state after the edit was built.
+    loaded->state.setProperty ("lateLoadingStep", 1, nullptr);
+    ASSERT_TRUE (loaded->hasChanged());
+
+    ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! loaded->isChangeResetPending(); }, 5000));
+    EXPECT_FALSE (loaded->hasChanged());
+
+    loaded->state.setProperty ("usersChange", 1, nullptr);
+    EXPECT_TRUE (loaded->hasChanged());
+}

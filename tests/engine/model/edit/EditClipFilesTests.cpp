@@ -198,6 +198,7 @@ TEST_F (EditClipFilesTests, OpeningAnEditPurgesWhatItNoLongerNeedsAndKeepsWhatIt
     spec.state = state;
     spec.projectItemID = id;
     spec.pathResolver = quellmark::testing::TestEngine::resolveAbsolutePathsOnly;
+    spec.waitUntilLoaded = false;   // the purge is done once the edit is built
     edit = testEngine.createEditWith (spec);
 
     EXPECT_TRUE (frozenTracksFile.existsAsFile());

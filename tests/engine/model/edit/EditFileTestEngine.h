@@ -26,7 +26,12 @@ namespace quellmark::testing
             spec.state = state;
             spec.editFileGetter = [editFile] { return editFile; };
             spec.waitUntilLoaded = false;
-            return createEditWith (spec);
+            auto edit = createEditWith (spec);
+
+            // The change resetter clears the changed flag once after loading; let it run
+            // before a test makes the changes it checks.
+            runDispatchLoopUntil ([&edit] { return ! edit->isChangeResetPending(); }, 10000);
+            return edit;
         }
     };
 }
