@@ -155,7 +155,7 @@ namespace quellmark::testing
             bool waitUntilLoaded = true;
         };
 
-        /** An edit outside any project, loaded unless the spec says otherwise. */
+        /** An edit outside any project, loaded unless asked otherwise. */
         std::unique_ptr<engine::Edit> createEditWith (EditSpec);
 
         /** A loaded edit on the given tree (a new, empty one by default) outside any project. */

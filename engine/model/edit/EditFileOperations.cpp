@@ -8,11 +8,25 @@
 #include "engine/utilities/Engine.h"
 #include "engine/utilities/EngineBehaviour.h"
 #include "engine/utilities/UIBehaviour.h"
+#include "engine/utilities/identifiers/AutomationIdentifiers.h"
+#include "engine/model/automation/ParameterControlMappings.h"
+#include "utilities/NumberedFileName.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quellmark::engine
 {
+    namespace
+    {
+        /** The live controller mappings go into the state that is written, into a
+            CONTROLLERMAPPINGS child made (without undo) when the state has none. */
+        void storeControllerMappings (Edit& edit)
+        {
+            auto mappingsState = edit.state.getOrCreateChildWithName (IDs::CONTROLLERMAPPINGS, nullptr);
+            edit.getParameterControlMappings().saveTo (mappingsState);
+        }
+    }
+
     namespace
     {
         juce::String getWriteErrorMessage (Edit& edit, const juce::File& file)
@@ -211,8 +225,8 @@ namespace quellmark::engine
         if (editFile.getFullPathName().isEmpty())
             return false;
 
-        // TODO: store the edit's controller mappings.
         // LATER(CustomControlSurface): store the custom control-surface mappings.
+        storeControllerMappings (edit);
 
         const auto tempFile = getTempVersionFile (editFile);
 
@@ -261,8 +275,8 @@ namespace quellmark::engine
         JUCE_ASSERT_MESSAGE_THREAD
         const auto currentFile = edit.getEditFile();
 
-        // TODO: start at the next numbered name of the current file.
-        juce::FileChooser chooser (TRANS ("Save As") + "...", currentFile, juce::String ("*") + editFileSuffix);
+        juce::FileChooser chooser (TRANS ("Save As") + "...", quellmark_utilities::getNextNumberedFileName (currentFile),
+                                   juce::String ("*") + editFileSuffix);
 
         if (! chooser.browseForFileToSave (false))
             return false;
@@ -287,6 +301,8 @@ namespace quellmark::engine
                                                                      TRANS ("Overwrite"), {}))
                 return false;
         }
+
+        storeControllerMappings (edit);
 
         // LATER(Project): an edit of a project becomes a new item of that project; today every
         // edit is saved as a loose file.

@@ -107,6 +107,33 @@ namespace quellmark::testing
         EXPECT_EQ (fixture.behaviour.savedFiles, juce::Array<juce::File> { editFile });
     }
 
+    TEST_F (EditFileOperationsTest, SavesWriteTheControllerMappingsEvenWhenTheirChildIsMissing)
+    {
+        auto edit = fixture.createEdit (editFile);
+        const juce::Identifier mappingsType ("CONTROLLERMAPPINGS");
+        const auto copyFile = folder.getChildFile ("Copy.quellmarkedit");
+
+        // Once with no CONTROLLERMAPPINGS child, saved in place; once with a stale mapping
+        // in it, saved under a new name.
+        for (const bool saveAs : { false, true })
+        {
+            edit->state.removeChild (edit->state.getChildWithName (mappingsType), nullptr);
+
+            if (saveAs)
+                edit->state.getOrCreateChildWithName (mappingsType, nullptr).appendChild (juce::ValueTree ("MAP"), nullptr);
+
+            change (*edit, saveAs ? 2 : 1);
+
+            EditFileOperations ops (*edit);
+            EXPECT_TRUE (saveAs ? ops.saveAsFile (copyFile) : ops.save (true, false, false));
+
+            // The edit holds no live mapping, so the child is written, and written empty.
+            const auto written = readXml (saveAs ? copyFile : editFile).getChildWithName (mappingsType);
+            EXPECT_TRUE (written.isValid()) << saveAs;
+            EXPECT_EQ (written.getNumChildren(), 0) << saveAs;
+        }
+    }
+
     TEST_F (EditFileOperationsTest, AutosaveQueuesABinaryTempVersionThatLoadsLikeTheXml)
     {
         auto edit = fixture.createEdit (editFile);
