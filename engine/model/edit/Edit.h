@@ -278,6 +278,10 @@ namespace quellmark::engine
             the views call it once the edit has been built for them. */
         void initialiseAllPlugins();
 
+        /** Tells every clip of the audio tracks and every plugin that the files their
+            sources name may have changed, so that they resolve them again. */
+        void sendSourceFileUpdate();
+
         /** Brings the live objects' state into the tree before it is written: stamps the
             application version, user and project, and has every plugin and every audio
             track's clips store their state. */

@@ -321,6 +321,7 @@ namespace quellmark::engine
 
             edit.resetChangedStatus();
             edit.engine.getEngineBehaviour().editSaved (edit, newFile);
+            edit.sendSourceFileUpdate();
             return true;
         }
     }

@@ -4,6 +4,8 @@
 #include "engine/model/automation/MacroParameter.h"
 #include "engine/model/automation/ModifierTimer.h"
 #include "engine/model/edit/EditUtilities.h"
+#include "engine/model/clips/Clip.h"
+#include "engine/model/tracks/AudioTrack.h"
 #include "engine/model/tracks/MasterTrack.h"
 #include "engine/model/tracks/Track.h"
 #include "engine/plugins/PluginList.h"
@@ -92,6 +94,26 @@ namespace quellmark::engine
 
         for (auto plugin : getAllPlugins (*this, true))
             plugin->initialiseFully();
+    }
+
+    void Edit::sendSourceFileUpdate()
+    {
+        CRASH_TRACER
+
+        // Which file a source names may have changed (a replaced project item, a save
+        // under a new name): clips of audio tracks resolve their sources again, then
+        // plugins reload theirs.
+        visitAllTracks ([] (Track& t)
+        {
+            if (auto* at = dynamic_cast<AudioTrack*> (&t))
+                for (auto* clip : at->getClips())
+                    clip->sourceMediaChanged();
+
+            return true;
+        }, true);
+
+        for (auto plugin : getAllPlugins (*this, true))
+            plugin->reloadSourceFiles();
     }
 
     //==============================================================================

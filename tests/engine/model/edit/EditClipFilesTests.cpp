@@ -252,3 +252,19 @@ TEST_F (EditClipFilesTests, APurgeKeepsWhatAnotherEditUsingTheSameFolderPlays)
     EXPECT_TRUE (played.existsAsFile());
     EXPECT_FALSE (unused.exists());
 }
+
+TEST_F (EditClipFilesTests, ASourceFileUpdateMakesClipsResolveTheirSourcesAgain)
+{
+    const auto source = writeSource ("source.wav");
+    auto* clip = insertWaveClipForFile (*track, "Clip", source,
+                                        { { TimePosition(), TimePosition::fromUnits (0.1) }, {} },
+                                        DeleteExistingClips::no);
+    ASSERT_NE (clip, nullptr);
+    ASSERT_EQ (clip->getCurrentSourceFile(), source);
+
+    // As if the file its source names had been replaced under it.
+    clip->setCurrentSourceFile (writeSource ("stale.wav"));
+    edit->sendSourceFileUpdate();
+
+    EXPECT_EQ (clip->getCurrentSourceFile(), source);
+}
