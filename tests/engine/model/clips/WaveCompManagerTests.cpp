@@ -456,11 +456,13 @@ TEST (WaveCompManager, AReversedClipPlaysAReversedCopyOfItsComp)
 
         ASSERT_TRUE (runDispatchLoopUntil (playsReversedComp)) << proxyAllowed;
 
-        // Bringing an already rendered comp up to date keeps playing its reversed copy.
+        // Bringing an already rendered comp up to date ends playing its reversed copy, not
+        // the comp: the rewritten comp file may have its copy made again, which on a busy
+        // machine can still be going on when the comp render is over.
         manager.triggerCompRender();
         ASSERT_TRUE (manager.isCompRenderPending());
         ASSERT_TRUE (runDispatchLoopUntil ([&] { return ! manager.isCompRenderPending(); })) << proxyAllowed;
-        EXPECT_TRUE (playsReversedComp()) << proxyAllowed;
+        EXPECT_TRUE (runDispatchLoopUntil (playsReversedComp)) << proxyAllowed;
     }
 }
 
